@@ -1,0 +1,39 @@
+# Two commands on a fresh machine: `make run` and `make test`.
+JOBS ?= $(shell nproc)
+CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
+
+.PHONY: run test build bench deps dev asan tsan clean
+
+deps:
+	./scripts/install-deps
+
+build: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+
+run: build
+	./build/release/app/pounce $(ARGS)
+
+dev: deps
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan -j $(JOBS)
+
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests
+
+test: dev asan tsan
+	ctest --test-dir build/dev $(CTEST_FLAGS)
+	ctest --test-dir build/asan $(CTEST_FLAGS)
+	ctest --test-dir build/tsan $(CTEST_FLAGS) -L threads
+
+bench: build
+	cmake --build --preset release -j $(JOBS) --target benchmarks
+	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+clean:
+	rm -rf build

@@ -1,0 +1,249 @@
+#include "app/driver.h"
+
+#include "content/game_content.h"
+#include "engine/engine.h"
+#include "engine/json_guard.h"
+
+#include <algorithm>
+#include <cmath>
+#include <istream>
+#include <ostream>
+
+namespace app {
+
+namespace {
+
+// Commands of subsystems still to come: named as such rather than as typos.
+constexpr std::string_view kLaterCommands[] = {"click", "input", "events", "toasts", "urls", "device", "ads", "app"};
+
+// A short printable form of a value for error texts.
+std::string show(const nlohmann::json& v) {
+    std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    constexpr std::size_t kMax = 60;
+    if (s.size() > kMax) s = s.substr(0, kMax) + "...";
+    return s;
+}
+
+template <class J>
+std::string dumpLine(const J& j) {
+    // Replacing invalid UTF-8 (a damaged store, a log line) keeps the reply valid JSON instead of throwing.
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string formatNumber(double x) {
+    nlohmann::json j = x;
+    return j.dump();
+}
+
+} // namespace
+
+// --- Request ------------------------------------------------------------------------------------------------
+
+bool Request::has(std::string_view field) const { return body_.contains(field); }
+
+const nlohmann::json& Request::field(std::string_view field) const {
+    auto it = body_.find(field);
+    if (it == body_.end()) fail(field, "is missing");
+    return *it;
+}
+
+void Request::fail(std::string_view field, std::string_view what) const {
+    throw CommandError(command_ + ": " + std::string(field) + " " + std::string(what));
+}
+
+long long Request::checkedInteger(std::string_view field, const nlohmann::json& v, long long min,
+                                  long long max) const {
+    const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    if (!v.is_number_integer()) fail(field, "must be " + range + ", got " + show(v));
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (max < 0 || u > static_cast<std::uint64_t>(max)) fail(field, "must be " + range + ", got " + show(v));
+        return static_cast<long long>(u);
+    }
+    const auto i = v.get<std::int64_t>();
+    if (i < min || i > max) fail(field, "must be " + range + ", got " + show(v));
+    return i;
+}
+
+double Request::checkedNumber(std::string_view field, const nlohmann::json& v, double min, double max) const {
+    if (!v.is_number()) fail(field, "must be a number, got " + show(v));
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || d < min || d > max)
+        fail(field, "must be a number from " + formatNumber(min) + " to " + formatNumber(max) + ", got " + show(v));
+    return d;
+}
+
+long long Request::integer(std::string_view field, long long fallback, long long min, long long max) const {
+    auto it = body_.find(field);
+    return it == body_.end() ? fallback : checkedInteger(field, *it, min, max);
+}
+
+long long Request::integer(std::string_view field, long long min, long long max) const {
+    return checkedInteger(field, this->field(field), min, max);
+}
+
+double Request::number(std::string_view field, double fallback, double min, double max) const {
+    auto it = body_.find(field);
+    return it == body_.end() ? fallback : checkedNumber(field, *it, min, max);
+}
+
+double Request::number(std::string_view field, double min, double max) const {
+    return checkedNumber(field, this->field(field), min, max);
+}
+
+std::string Request::string(std::string_view field) const {
+    const auto& v = this->field(field);
+    if (!v.is_string()) fail(field, "must be a string, got " + show(v));
+    return v.get<std::string>();
+}
+
+std::string Request::oneOf(std::initializer_list<std::string_view> fields) const {
+    std::string found;
+    std::string names;
+    for (auto f : fields) {
+        names += (names.empty() ? "" : ", ") + std::string(f);
+        if (!has(f)) continue;
+        if (!found.empty()) throw CommandError(command_ + ": give only one of " + found + " and " + std::string(f));
+        found = f;
+    }
+    if (found.empty()) throw CommandError(command_ + ": needs one of " + names);
+    return found;
+}
+
+// --- Driver -------------------------------------------------------------------------------------------------
+
+Driver::Driver(engine::Engine& engine) : engine_(engine) { addBuiltinCommands(); }
+
+void Driver::boot() {
+    content::boot(engine_);
+    engine_.frame(dt_);
+}
+
+bool Driver::quitRequested() const { return engine_.quitRequested(); }
+
+void Driver::addCommand(std::string name, std::vector<std::string> fields, Handler handler) {
+    commands_.insert_or_assign(std::move(name), Command{std::move(fields), std::move(handler)});
+}
+
+void Driver::addObjectInspector(ObjectInspector inspector) { inspectors_.push_back(std::move(inspector)); }
+
+void Driver::addScreenSection(std::string name, ScreenSection section) {
+    sections_.emplace_back(std::move(name), std::move(section));
+}
+
+long long Driver::stepFrames(long long frames) {
+    long long run = 0;
+    for (; run < frames && !engine_.quitRequested(); ++run) engine_.frame(dt_);
+    return run;
+}
+
+void Driver::addFrameState(Reply& reply) const {
+    const auto& clock = engine_.time();
+    reply["frame"] = clock.frameCount();
+    reply["time"] = clock.time();
+    reply["realtime"] = clock.realtimeSinceStartup();
+    reply["timeScale"] = clock.timeScale();
+    reply["scene"] = engine_.scenes().activeScene().name();
+    if (engine_.quitRequested()) reply["quit"] = true;
+}
+
+long long Driver::framesFor(const Request& request, std::string_view field, double seconds) const {
+    // The tolerance keeps 1.0 s at 1/60 s from rounding up to 61 frames.
+    const double frames = std::max(0.0, std::ceil(seconds / dt_ - 1e-6));
+    if (frames > static_cast<double>(kMaxFrames))
+        throw CommandError(request.command() + ": " + std::string(field) + " " + formatNumber(seconds) +
+                           " s at dt " + formatNumber(dt_) + " s is more than " + std::to_string(kMaxFrames) +
+                           " frames, the most one command runs");
+    return static_cast<long long>(frames);
+}
+
+Reply Driver::dispatch(std::string_view line) {
+    const nlohmann::json body = engine::parseJsonGuarded(line, kMaxLineBytes, kMaxDepth);
+    if (!body.is_object()) throw CommandError("a command is a JSON object, got " + show(body));
+    auto cmd = body.find("cmd");
+    if (cmd == body.end()) throw CommandError("the command has no \"cmd\"");
+    if (!cmd->is_string()) throw CommandError("\"cmd\" must be a string, got " + show(*cmd));
+    const auto& name = cmd->get_ref<const std::string&>();
+
+    auto it = commands_.find(name);
+    if (it == commands_.end()) {
+        if (std::find(std::begin(kLaterCommands), std::end(kLaterCommands), name) != std::end(kLaterCommands))
+            throw CommandError("unknown command '" + name + "': not available in this version yet");
+        std::string known;
+        for (const auto& [n, c] : commands_) known += (known.empty() ? "" : ", ") + n;
+        throw CommandError("unknown command " + show(*cmd) + " (commands: " + known + ")");
+    }
+    // Unknown fields are refused: a misspelt "frames" must not silently fall back to its default.
+    const Command command = it->second;
+    for (const auto& [key, value] : body.items()) {
+        if (key == "cmd" || std::find(command.fields.begin(), command.fields.end(), key) != command.fields.end())
+            continue;
+        std::string accepted;
+        for (const auto& f : command.fields) accepted += (accepted.empty() ? "" : ", ") + f;
+        throw CommandError(name + ": unknown field " + show(key) +
+                           (accepted.empty() ? " (it takes none)" : " (it takes " + accepted + ")"));
+    }
+
+    Reply reply;
+    reply["ok"] = true;
+    command.handler(Request(name, body), reply);
+    return reply;
+}
+
+std::string Driver::refuse(std::string_view error) {
+    Reply reply;
+    reply["ok"] = false;
+    reply["error"] = error;
+    return dumpLine(reply);
+}
+
+std::string Driver::handle(std::string_view line) {
+    std::string error;
+    try {
+        return dumpLine(dispatch(line));
+    } catch (const std::exception& e) {
+        error = e.what();
+    } catch (...) {
+        error = "the command failed with an unknown exception";
+    }
+    try {
+        return refuse(error);
+    } catch (...) {
+        return R"({"ok":false,"error":"the reply could not be written"})";
+    }
+}
+
+bool serve(Driver& driver, std::istream& in, std::ostream& out) {
+    std::streambuf* buffer = in.rdbuf();
+    if (!buffer) return true;
+    std::string line;
+    while (!driver.quitRequested()) {
+        line.clear();
+        std::size_t length = 0;
+        bool any = false;
+        bool ended = false;
+        for (;;) {
+            const int c = buffer->sbumpc();
+            if (c == std::char_traits<char>::eof()) {
+                ended = true;
+                break;
+            }
+            any = true;
+            if (c == '\n') break;
+            // Past the limit the rest of the line is counted and dropped, never held.
+            if (++length <= Driver::kMaxLineBytes) line.push_back(static_cast<char>(c));
+        }
+        if (ended && !any) break;
+        if (length > Driver::kMaxLineBytes)
+            out << Driver::refuse("a line of " + std::to_string(length) + " bytes is longer than the limit of " +
+                                  std::to_string(Driver::kMaxLineBytes) + " bytes");
+        else
+            out << driver.handle(line);
+        out << '\n' << std::flush;
+        if (!out) return false;
+        if (ended) break;
+    }
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,144 @@
+#pragma once
+// The scripted driver: one JSON command a line in, exactly one JSON object a line out, in order. A failure
+// is a reply ({"ok":false,"error":...}), never a crash, and the driver goes on with the next line.
+//
+// Commands live in a table (name -> accepted fields, handler), so that the commands of later subsystems are
+// added with addCommand() from their own files; the "object" and "screen" replies grow the same way through
+// addObjectInspector() and addScreenSection().
+#include <nlohmann/json.hpp>
+
+#include <cstddef>
+#include <functional>
+#include <iosfwd>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+class Engine;
+class GameObject;
+} // namespace engine
+
+namespace app {
+
+// A command that cannot be carried out as given; its text becomes the reply's "error".
+class CommandError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Replies keep their fields in the order they were added, so "ok" comes first.
+using Reply = nlohmann::ordered_json;
+
+// The fields of one command, with typed reads whose errors name the command and the field.
+class Request {
+public:
+    Request(std::string command, const nlohmann::json& body) : command_(std::move(command)), body_(body) {}
+
+    const std::string& command() const { return command_; }
+    bool has(std::string_view field) const;
+    // The raw field; throws CommandError when it is absent.
+    const nlohmann::json& field(std::string_view field) const;
+
+    // An integer field in [min, max], `fallback` when absent.
+    long long integer(std::string_view field, long long fallback, long long min, long long max) const;
+    long long integer(std::string_view field, long long min, long long max) const;
+    // A finite number in [min, max], `fallback` when absent.
+    double number(std::string_view field, double fallback, double min, double max) const;
+    double number(std::string_view field, double min, double max) const;
+    std::string string(std::string_view field) const;
+
+    // Throws unless exactly one of `fields` is present; returns it.
+    std::string oneOf(std::initializer_list<std::string_view> fields) const;
+
+private:
+    [[noreturn]] void fail(std::string_view field, std::string_view what) const;
+    long long checkedInteger(std::string_view field, const nlohmann::json& v, long long min, long long max) const;
+    double checkedNumber(std::string_view field, const nlohmann::json& v, double min, double max) const;
+
+    std::string command_;
+    const nlohmann::json& body_;
+};
+
+class Driver {
+public:
+    using Handler = std::function<void(const Request&, Reply&)>;
+    using ObjectInspector = std::function<void(const engine::GameObject&, Reply&)>;
+    using ScreenSection = std::function<nlohmann::ordered_json(engine::Engine&)>;
+
+    static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
+    static constexpr int kMaxDepth = 64;
+    // Bounds every stepping command, so that a typo in a script cannot hang the driver.
+    static constexpr long long kMaxFrames = 1'000'000;
+    static constexpr std::size_t kMaxLogLinesPerReply = 10'000;
+    static constexpr double kDefaultDt = 1.0 / 60.0;
+    static constexpr double kDefaultUntilTimeout = 10.0;
+    // How close the time scale must come for `until timeScale` (eased changes approach their target slowly).
+    static constexpr double kTimeScaleTolerance = 1e-3;
+
+    explicit Driver(engine::Engine& engine);
+
+    // Boots the game (build index 0) and runs one frame, so that the splash scene is there for the first command.
+    void boot();
+
+    // Runs one command line and returns its reply: one JSON object on one line, without the newline.
+    std::string handle(std::string_view line);
+    // The reply to a line that was refused before it could be read (the caller cut an over-long line).
+    static std::string refuse(std::string_view error);
+
+    // Set by "quit", or by the game asking the application to quit.
+    bool quitRequested() const;
+    double dt() const { return dt_; }
+    engine::Engine& engine() { return engine_; }
+
+    // Adds or replaces command `name`; `fields` are the fields it accepts besides "cmd".
+    void addCommand(std::string name, std::vector<std::string> fields, Handler handler);
+    // Adds fields to the reply of "object" for a found object (text, fill, ...).
+    void addObjectInspector(ObjectInspector inspector);
+    // Adds the section `name` to the reply of "screen".
+    void addScreenSection(std::string name, ScreenSection section);
+
+    // Runs up to `frames` frames of dt(); stops early once a quit was requested. Returns the frames run.
+    long long stepFrames(long long frames);
+    // Adds frame, time, realtime, timeScale and scene to `reply`.
+    void addFrameState(Reply& reply) const;
+
+private:
+    struct Command {
+        std::vector<std::string> fields;
+        Handler handler;
+    };
+
+    Reply dispatch(std::string_view line);
+    void addBuiltinCommands();
+    // Frames of dt() needed for `seconds` of real time, refused beyond kMaxFrames.
+    long long framesFor(const Request& request, std::string_view field, double seconds) const;
+
+    void step(const Request& request, Reply& reply);
+    void advance(const Request& request, Reply& reply);
+    void until(const Request& request, Reply& reply);
+    void setDt(const Request& request, Reply& reply);
+    void load(const Request& request, Reply& reply);
+    void call(const Request& request, Reply& reply);
+    void object(const Request& request, Reply& reply);
+    void screen(const Request& request, Reply& reply);
+    void prefs(const Request& request, Reply& reply);
+    void setPrefs(const Request& request, Reply& reply);
+    void log(const Request& request, Reply& reply);
+    void quit(const Request& request, Reply& reply);
+
+    engine::Engine& engine_;
+    double dt_ = kDefaultDt;
+    std::map<std::string, Command, std::less<>> commands_;
+    std::vector<ObjectInspector> inspectors_;
+    std::vector<std::pair<std::string, ScreenSection>> sections_;
+};
+
+// Serves `in` line by line: one reply line on `out` per input line, flushed at once. Lines longer than
+// Driver::kMaxLineBytes are refused without being held in memory. Stops at the end of input, when a quit was
+// requested, or when `out` fails; returns false in that last case.
+bool serve(Driver& driver, std::istream& in, std::ostream& out);
+
+} // namespace app

@@ -1,0 +1,276 @@
+#include "engine/engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+#include <unistd.h>
+
+namespace engine {
+
+namespace {
+thread_local Engine* tCurrent = nullptr;
+
+// Writes and removes a probe file so that an unwritable data directory is reported at start, by name.
+void checkDataDir(const std::filesystem::path& dir) {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec || !std::filesystem::is_directory(dir))
+        throw StartupError("cannot create the data directory " + dir.string() + ": " +
+                           (ec ? ec.message() : std::string("not a directory")));
+    if (::access(dir.c_str(), W_OK | X_OK) != 0)
+        throw StartupError("the data directory " + dir.string() + " is not writable: " +
+                           std::error_code(errno, std::generic_category()).message());
+}
+} // namespace
+
+Engine::Engine(EngineConfig config)
+    : config_(std::move(config)), previous_(tCurrent), log_(config_.echoLevel), random_(config_.seed) {
+    tCurrent = this;
+    try {
+        checkDataDir(config_.dataDir);
+        prefs_ = std::make_unique<Prefs>(config_.dataDir / "profile.sqlite3", log_);
+    } catch (const StorageError& e) {
+        tCurrent = previous_;
+        throw StartupError(e.what());
+    } catch (...) {
+        tCurrent = previous_;
+        throw;
+    }
+    scheduler_ = std::make_unique<Scheduler>(*this);
+    scenes_ = std::make_unique<SceneManager>(*this);
+}
+
+Engine::~Engine() {
+    // Routine frames first, while the objects they point at still exist; then the scenes.
+    scheduler_.reset();
+    scenes_.reset();
+    if (prefs_) prefs_->save();
+    tCurrent = previous_;
+}
+
+Engine& Engine::current() {
+    if (!tCurrent) throw std::logic_error("no engine is running on this thread");
+    return *tCurrent;
+}
+
+bool Engine::hasCurrent() { return tCurrent != nullptr; }
+
+void Engine::removeSystem(System& system) { std::erase(systems_, &system); }
+
+GameObject& Engine::createObject(std::string name, Transform* parent) {
+    Scene& scene = parent ? parent->gameObject().scene() : scenes_->activeScene();
+    return scene.createObject(std::move(name), parent);
+}
+
+void Engine::destroy(GameObject& object, float delay) {
+    if (object.destroyed()) return;
+    if (delay > 0.0f) {
+        std::weak_ptr<Object> target = object.shared_from_this();
+        scheduler_->afterScaled(delay, [this, target] {
+            if (auto o = target.lock()) destroy(static_cast<GameObject&>(*o));
+        });
+        return;
+    }
+    destroyQueue_.push_back(object.shared_from_this());
+}
+
+void Engine::destroy(Component& component) {
+    if (dynamic_cast<Transform*>(&component)) {
+        log_.error("a Transform cannot be destroyed; destroy its GameObject");
+        return;
+    }
+    if (!component.destroyed_) destroyQueue_.push_back(component.shared_from_this());
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    forEachActiveObject([&](const GameObject& o) {
+        if (o.compareTag(tag)) found = const_cast<GameObject*>(&o);
+        return !found;
+    });
+    return found;
+}
+
+std::vector<GameObject*> Engine::findObjectsWithTag(std::string_view tag) const {
+    std::vector<GameObject*> out;
+    forEachActiveObject([&](const GameObject& o) {
+        if (o.compareTag(tag)) out.push_back(const_cast<GameObject*>(&o));
+        return true;
+    });
+    return out;
+}
+
+GameObject* Engine::find(std::string_view name) const {
+    GameObject* found = nullptr;
+    forEachActiveObject([&](const GameObject& o) {
+        if (o.name() == name) found = const_cast<GameObject*>(&o);
+        return !found;
+    });
+    return found;
+}
+
+void Engine::reportFailure(const Component& c, const char* what, const std::exception* e) {
+    std::string text = "exception in " + operations_.typeNameOf(c) + "." + what;
+    if (c.owner_) text += " on '" + c.owner_->name() + "'";
+    text += ": ";
+    text += e ? e->what() : "unknown exception";
+    log_.error(std::move(text));
+}
+
+template <class F>
+void Engine::forEachLive(F&& f) {
+    auto& scenes = scenes_->scenes_;
+    for (std::size_t i = 0; i < scenes.size(); ++i) {
+        Scene& scene = *scenes[i];
+        scene.mergePending();
+        auto& passes = scene.passes_;
+        for (std::size_t j = 0, n = passes.size(); j < n; ++j) {
+            Component* c = passes[j];
+            if (c && c->live_) f(*c);
+        }
+    }
+}
+
+void Engine::frame(double realDt) {
+    Engine* outer = tCurrent;
+    tCurrent = this;
+    if (!(realDt >= 0.0) || !std::isfinite(realDt)) realDt = 0.0;
+
+    // 1. clocks
+    Clock& c = clock_;
+    ++c.frameCount_;
+    log_.setFrame(c.frameCount_);
+    c.realtime_ += realDt;
+    c.unscaledDeltaTime_ = realDt;
+    c.deltaTime_ = std::min(realDt, c.maximumDeltaTime_) * c.timeScale_;
+    c.time_ += c.deltaTime_;
+
+    // 2. fixed steps
+    c.fixedAccumulator_ += c.deltaTime_;
+    const int maxSteps = static_cast<int>(std::ceil(c.maximumDeltaTime_ / c.fixedDeltaTime_)) + 1;
+    for (int steps = 0; c.fixedAccumulator_ + 1e-9 >= c.fixedDeltaTime_; ++steps) {
+        if (steps >= maxSteps) {
+            c.fixedAccumulator_ = 0.0; // the machine cannot keep up: drop the backlog rather than spiral
+            break;
+        }
+        c.fixedAccumulator_ -= c.fixedDeltaTime_;
+        c.fixedTime_ += c.fixedDeltaTime_;
+        c.inFixedStep_ = true;
+        forEachLive([&](Component& comp) {
+            if (comp.started_) guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
+        });
+        for (auto* s : systems_) s->fixedStep();
+        c.inFixedStep_ = false;
+        scheduler_->runFixedWaiters();
+    }
+
+    // 3. start, then update
+    forEachLive([&](Component& comp) {
+        if (!comp.started_) {
+            comp.started_ = true;
+            guarded(comp, "start", [&] { comp.start(); });
+        }
+    });
+    forEachLive([&](Component& comp) {
+        if (comp.started_) guarded(comp, "update", [&] { comp.update(); });
+    });
+
+    // 4. delayed calls and routines
+    scheduler_->runDue();
+
+    // 5. late update, posted actions
+    forEachLive([&](Component& comp) {
+        if (comp.started_) guarded(comp, "lateUpdate", [&] { comp.lateUpdate(); });
+    });
+    scheduler_->runPosted();
+
+    // 6. end of frame
+    flushDestroys();
+    scenes_->endOfFrame(realDt);
+    flushDestroys();
+    for (auto* s : systems_) s->frameEnd();
+    for (auto* scene : scenes_->loadedScenes()) scene->compact();
+
+    if (outer) tCurrent = outer;
+}
+
+void Engine::flushDestroys() {
+    while (!destroyQueue_.empty()) {
+        auto queue = std::exchange(destroyQueue_, {});
+        for (auto& weak : queue) {
+            auto target = weak.lock();
+            if (!target) continue;
+            if (auto* o = dynamic_cast<GameObject*>(target.get())) destroyNow(*o);
+            else if (auto* comp = dynamic_cast<Component*>(target.get())) destroyComponentNow(*comp);
+        }
+    }
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    GameObject& owner = *c.owner_;
+    auto keep = c.shared_from_this();
+    if (c.live_) {
+        c.live_ = false;
+        guarded(c, "onDisable", [&] { c.onDisable(); });
+    }
+    c.stopAllRoutines();
+    c.cancelInvoke();
+    if (c.awoken_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
+    c.destroyed_ = true;
+    c.cancelInvoke(); // onDestroy may have scheduled more
+    c.stopAllRoutines();
+    if (c.updatable_) owner.scene().removeFromPasses(&c);
+    std::erase_if(owner.components_, [&](const auto& p) { return p.get() == &c; });
+}
+
+void Engine::destroyNow(GameObject& object) {
+    if (object.destroyed_) return;
+    auto keep = object.shared_from_this();
+    if (object.activeInHierarchy_) object.deactivateSubtree();
+    // Collect the subtree first: onDestroy may reparent things.
+    std::vector<GameObject*> subtree;
+    std::vector<GameObject*> stack{&object};
+    while (!stack.empty()) {
+        GameObject* o = stack.back();
+        stack.pop_back();
+        subtree.push_back(o);
+        for (auto* child : o->transform().children()) stack.push_back(&child->gameObject());
+    }
+    for (auto* o : subtree) {
+        o->destroyed_ = true;
+        o->activeInHierarchy_ = false;
+        for (const auto& comp : o->components_) {
+            Component& cmp = *comp;
+            cmp.live_ = false;
+            cmp.stopAllRoutines();
+            cmp.cancelInvoke();
+            if (cmp.awoken_ && !cmp.destroyed_) guarded(cmp, "onDestroy", [&] { cmp.onDestroy(); });
+            cmp.destroyed_ = true;
+            cmp.cancelInvoke();
+            cmp.stopAllRoutines();
+            if (cmp.updatable_) o->scene().removeFromPasses(&cmp);
+        }
+    }
+    if (auto* parent = object.transform().parent()) parent->detachChild(&object.transform());
+    object.transform().parent_ = nullptr;
+    object.scene().deadObjects_ = true;
+}
+
+void Engine::setPaused(bool paused) {
+    forEachLive([&](Component& comp) { guarded(comp, "onApplicationPause", [&] { comp.onApplicationPause(paused); }); });
+    if (paused) prefs_->save();
+}
+
+void Engine::setFocused(bool focused) {
+    forEachLive([&](Component& comp) { guarded(comp, "onApplicationFocus", [&] { comp.onApplicationFocus(focused); }); });
+}
+
+void Engine::quit() {
+    if (quitRequested_) return;
+    quitRequested_ = true;
+    forEachLive([&](Component& comp) { guarded(comp, "onApplicationQuit", [&] { comp.onApplicationQuit(); }); });
+    prefs_->save();
+}
+
+} // namespace engine

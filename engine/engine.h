@@ -1,0 +1,198 @@
+#pragma once
+// The engine instance: clocks, scenes, scheduler, operations, store, log, random and the class-wide state of
+// the game. Everything mutable lives here, so two engines (two tests) never share state.
+//
+// One frame (frame(realDt)), deterministic, in object creation order within a scene and scene load order:
+//   1. clocks;  2. fixed steps: fixedUpdate() of all, the physics step, fixed-step waiters;
+//   3. start() of components not yet started, then update() of all;  4. due delayed calls and routines;
+//   5. lateUpdate() of all, then actions posted from other threads;
+//   6. end of frame: destroys, scene loads, frame-end hooks (input edges).
+#include "engine/clock.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/operations.h"
+#include "engine/prefs.h"
+#include "engine/random.h"
+#include "engine/scene.h"
+#include "engine/scheduler.h"
+
+#include <any>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace engine {
+
+// The engine could not start (for example its data directory cannot be written).
+class StartupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct EngineConfig {
+    std::filesystem::path dataDir;
+    std::uint64_t seed = 1;
+    LogLevel echoLevel = LogLevel::Warning;
+};
+
+// A subsystem of the engine (physics, input, audio) that takes part in the frame.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void fixedStep() {}
+    virtual void frameEnd() {}
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig config);
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    // The engine of this thread (the newest one alive); throws std::logic_error when there is none.
+    static Engine& current();
+    static bool hasCurrent();
+
+    // Runs one frame of `realDt` seconds of real time.
+    void frame(double realDt);
+
+    Clock& time() { return clock_; }
+    const Clock& time() const { return clock_; }
+    SceneManager& scenes() { return *scenes_; }
+    Scheduler& scheduler() { return *scheduler_; }
+    Operations& operations() { return operations_; }
+    Prefs& prefs() { return *prefs_; }
+    Log& log() { return log_; }
+    Random& random() { return random_; }
+    const EngineConfig& config() const { return config_; }
+
+    // Class-wide ("static") state of type T, created on first use, one per engine.
+    template <class T>
+    T& statics();
+
+    void addSystem(System& system) { systems_.push_back(&system); }
+    void removeSystem(System& system);
+
+    // Thread-safe: runs `action` on the main thread during the next frame.
+    void post(std::function<void()> action) { scheduler_->post(std::move(action)); }
+
+    // A new active object in the active scene.
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    // Destroys at the end of this frame, or `delay` scaled seconds from now; children go with it.
+    void destroy(GameObject& object, float delay = 0.0f);
+    void destroy(Component& component);
+
+    // First component of type T on an object active in the hierarchy, in scene load order.
+    template <class T>
+    T* findObjectOfType() const;
+    template <class T>
+    std::vector<T*> findObjectsOfType() const;
+    // First active object with that tag / name.
+    GameObject* findWithTag(std::string_view tag) const;
+    std::vector<GameObject*> findObjectsWithTag(std::string_view tag) const;
+    GameObject* find(std::string_view name) const;
+
+    // Application life: pause/resume and quit notifications to every live component; save the store.
+    void setPaused(bool paused);
+    void setFocused(bool focused);
+    void quit();
+    bool quitRequested() const { return quitRequested_; }
+
+    // Runs a component callback; an exception is logged as an error and play goes on.
+    template <class F>
+    void guarded(const Component& c, const char* what, F&& f);
+
+private:
+    friend class SceneManager;
+    friend class Scene;
+    friend class GameObject;
+    friend class Component;
+    friend class Scheduler;
+
+    template <class F>
+    void forEachLive(F&& f);
+    void reportFailure(const Component& c, const char* what, const std::exception* e);
+    void flushDestroys();
+    void destroyNow(GameObject& object);
+    void destroyComponentNow(Component& c);
+    std::uint64_t nextSeq() { return ++seq_; }
+    template <class F>
+    void forEachActiveObject(F&& f) const;
+
+    EngineConfig config_;
+    Engine* previous_;
+    Log log_;
+    Clock clock_;
+    Random random_;
+    Operations operations_;
+    std::unique_ptr<Prefs> prefs_;
+    std::unique_ptr<Scheduler> scheduler_;
+    std::unique_ptr<SceneManager> scenes_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+    std::vector<System*> systems_;
+    std::vector<std::weak_ptr<Object>> destroyQueue_;
+    std::uint64_t seq_ = 0;
+    bool quitRequested_ = false;
+};
+
+template <class T>
+T& Engine::statics() {
+    auto& slot = statics_[std::type_index(typeid(T))];
+    if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
+
+template <class F>
+void Engine::forEachActiveObject(F&& f) const {
+    for (Scene* s : scenes_->loadedScenes())
+        for (const auto& o : s->objects())
+            if (o->activeInHierarchy() && !o->destroyed())
+                if (!f(*o)) return;
+}
+
+template <class T>
+T* Engine::findObjectOfType() const {
+    T* found = nullptr;
+    forEachActiveObject([&](const GameObject& o) {
+        found = o.getComponent<T>();
+        return !found;
+    });
+    return found;
+}
+
+template <class T>
+std::vector<T*> Engine::findObjectsOfType() const {
+    std::vector<T*> out;
+    forEachActiveObject([&](const GameObject& o) {
+        for (auto* c : o.getComponents<T>()) out.push_back(c);
+        return true;
+    });
+    return out;
+}
+
+template <class F>
+void Engine::guarded(const Component& c, const char* what, F&& f) {
+    try {
+        f();
+    } catch (const std::exception& e) {
+        reportFailure(c, what, &e);
+    } catch (...) {
+        reportFailure(c, what, nullptr);
+    }
+}
+
+template <class T>
+Operations::Binder<T> Operations::type(std::string typeName) {
+    static_assert(std::is_base_of_v<Component, T>);
+    registerType(std::type_index(typeid(T)), std::move(typeName),
+                 [](Engine& e) -> Component* { return e.findObjectOfType<T>(); });
+    return Binder<T>(this, std::type_index(typeid(T)));
+}
+
+} // namespace engine

@@ -1,0 +1,148 @@
+#pragma once
+// Scenes and the build list. A scene is built by its builder function (content code), then activated:
+// awake()/onEnable() of its active objects run in creation order, then the scene-loaded listeners hear of it.
+// Loads requested during a frame complete at its end.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace engine {
+
+class Engine;
+class GameObject;
+class Component;
+class Transform;
+
+enum class LoadSceneMode { Single, Additive };
+
+class Scene {
+public:
+    Scene(Engine& engine, std::string name, int buildIndex);
+    ~Scene();
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
+
+    const std::string& name() const { return name_; }
+    int buildIndex() const { return buildIndex_; }
+    bool isLoaded() const { return loaded_; }
+    Engine& engine() const { return *engine_; }
+
+    // Creates an active object (under `parent` when given, which must belong to this scene).
+    GameObject& createObject(std::string name, Transform* parent = nullptr);
+    std::vector<GameObject*> rootObjects() const;
+    const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
+
+private:
+    friend class Engine;
+    friend class SceneManager;
+    friend class GameObject;
+    friend class Component;
+
+    void adopt(std::shared_ptr<GameObject> object);
+    std::shared_ptr<GameObject> release(GameObject& object);
+    void addToPasses(Component* c);
+    void removeFromPasses(Component* c);
+    // Folds components added since the last pass into the (creation-ordered) pass list.
+    void mergePending();
+    void compact();
+
+    Engine* engine_;
+    std::string name_;
+    int buildIndex_;
+    bool loaded_ = false;
+    std::vector<std::shared_ptr<GameObject>> objects_;
+    std::vector<Component*> passes_;
+    std::vector<Component*> pending_;
+    bool holes_ = false;
+    bool unloading_ = false;
+    bool deadObjects_ = false;
+};
+
+// A background scene load. Progress rises to 0.9 over the simulated load time and stops there until
+// allowSceneActivation is set; the load then completes at the end of a frame (progress 1, isDone).
+class AsyncOperation {
+public:
+    float progress() const { return progress_; }
+    bool isDone() const { return done_; }
+    bool allowSceneActivation = true;
+
+private:
+    friend class SceneManager;
+    float progress_ = 0.0f;
+    bool done_ = false;
+    double elapsed_ = 0.0;
+};
+
+using SceneBuilder = std::function<void(Scene&)>;
+using SceneRef = std::variant<int, std::string>;
+
+class SceneManager {
+public:
+    explicit SceneManager(Engine& engine);
+    ~SceneManager();
+
+    // Adds a scene to the build list and returns its build index.
+    int addToBuild(std::string name, SceneBuilder builder);
+    int sceneCountInBuildSettings() const { return static_cast<int>(build_.size()); }
+    // Build index of a scene name, or -1.
+    int buildIndexOf(std::string_view name) const;
+    std::string nameOfBuildIndex(int index) const;
+
+    // Queues a load that completes at the end of this frame. Throws std::invalid_argument for a scene that is
+    // not in the build list.
+    void loadScene(const SceneRef& scene, LoadSceneMode mode = LoadSceneMode::Single);
+    std::shared_ptr<AsyncOperation> loadSceneAsync(const SceneRef& scene, LoadSceneMode mode = LoadSceneMode::Single);
+    // Unloads an additively loaded scene at the end of the frame.
+    void unloadScene(Scene& scene);
+
+    Scene& activeScene() const;
+    // Loaded scenes in load order (the scene of persistent objects included once it exists).
+    std::vector<Scene*> loadedScenes() const;
+    Scene* findLoaded(std::string_view name) const;
+    // Moves a root object into the scene of objects that survive scene loads.
+    void dontDestroyOnLoad(GameObject& object);
+
+    // Scene-loaded listeners run after the new scene's awake()/onEnable() and before its start().
+    using LoadedListener = std::function<void(Scene&, LoadSceneMode)>;
+    std::uint64_t addLoadedListener(LoadedListener listener);
+    void removeLoadedListener(std::uint64_t id);
+
+    // Seconds of real time over which a background load's progress rises to 0.9.
+    double simulatedLoadSeconds = 0.5;
+
+private:
+    friend class Engine;
+    struct Entry {
+        std::string name;
+        SceneBuilder builder;
+    };
+    struct Request {
+        int buildIndex;
+        LoadSceneMode mode;
+        std::shared_ptr<AsyncOperation> async;
+    };
+
+    int resolve(const SceneRef& scene) const;
+    // End of frame: completes due loads and unloads, advances background loads.
+    void endOfFrame(double realDt);
+    void complete(const Request& request);
+    void unloadNow(Scene& scene);
+    Scene& persistentScene();
+
+    Engine& engine_;
+    std::vector<Entry> build_;
+    std::vector<std::unique_ptr<Scene>> scenes_;
+    Scene* active_ = nullptr;
+    Scene* persistent_ = nullptr;
+    std::vector<Request> requests_;
+    std::vector<Scene*> unloads_;
+    std::vector<std::pair<std::uint64_t, LoadedListener>> listeners_;
+    std::uint64_t nextListener_ = 1;
+};
+
+} // namespace engine

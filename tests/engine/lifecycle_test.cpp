@@ -1,0 +1,175 @@
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace engine;
+
+namespace {
+
+// Records every lifecycle call as "name:hook".
+class Probe : public Component {
+public:
+    explicit Probe(std::vector<std::string>* journal) : journal_(journal) {}
+    void awake() override { note("awake"); }
+    void onEnable() override { note("onEnable"); }
+    void start() override { note("start"); }
+    void update() override { note("update"); }
+    void fixedUpdate() override { note("fixedUpdate"); }
+    void lateUpdate() override { note("lateUpdate"); }
+    void onDisable() override { note("onDisable"); }
+    void onDestroy() override { note("onDestroy"); }
+
+private:
+    void note(const char* hook) { journal_->push_back(gameObject().name() + ":" + hook); }
+    std::vector<std::string>* journal_;
+};
+
+class LifecycleTest : public testing_support::EngineTest {
+protected:
+    std::vector<std::string> journal;
+    std::vector<std::string> take() { return std::exchange(journal, {}); }
+};
+
+using Journal = std::vector<std::string>;
+
+TEST_F(LifecycleTest, HooksRunInOrderThroughActivationFramesAndDestruction) {
+    auto& parent = engine().createObject("p");
+    parent.setActive(false);
+    auto& child = engine().createObject("c", &parent.transform());
+    parent.addComponent<Probe>(&journal);
+    child.addComponent<Probe>(&journal);
+    EXPECT_TRUE(take().empty()) << "nothing wakes under an inactive parent";
+
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Journal expected;
+    };
+    // One fixed step per frame at dt 0.02.
+    const std::vector<Step> steps = {
+        {"activate parent", [&] { parent.setActive(true); },
+         {"p:awake", "p:onEnable", "c:awake", "c:onEnable"}},
+        {"first frame", [&] { engine().frame(0.02); },
+         {"p:start", "c:start", "p:update", "c:update", "p:lateUpdate", "c:lateUpdate"}},
+        {"second frame", [&] { engine().frame(0.02); },
+         {"p:fixedUpdate", "c:fixedUpdate", "p:update", "c:update", "p:lateUpdate", "c:lateUpdate"}},
+        {"deactivate child", [&] { child.setActive(false); }, {"c:onDisable"}},
+        {"frame without child", [&] { engine().frame(0.02); },
+         {"p:fixedUpdate", "p:update", "p:lateUpdate"}},
+        {"reactivate child: no second awake", [&] { child.setActive(true); }, {"c:onEnable"}},
+        {"disable component", [&] { parent.getComponent<Probe>()->setEnabled(false); }, {"p:onDisable"}},
+        {"destroy parent waits for frame end", [&] { engine().destroy(parent); }, {}},
+        {"frame with destroy",
+         [&] { engine().frame(0.02); },
+         {"c:fixedUpdate", "c:update", "c:lateUpdate", "c:onDisable", "p:onDestroy", "c:onDestroy"}},
+    };
+    for (const auto& step : steps) {
+        step.act();
+        EXPECT_EQ(take(), step.expected) << step.what;
+    }
+}
+
+TEST_F(LifecycleTest, ComponentAddedDuringUpdateStartsNextFrame) {
+    struct Spawner : Component {
+        std::vector<std::string>* journal = nullptr;
+        bool spawned = false;
+        void update() override {
+            if (spawned) return;
+            spawned = true;
+            engine().createObject("late").addComponent<Probe>(journal);
+        }
+    };
+    engine().createObject("s").addComponent<Spawner>().journal = &journal;
+    engine().frame(0.01);
+    EXPECT_EQ(take(), (Journal{"late:awake", "late:onEnable"}));
+    engine().frame(0.01);
+    EXPECT_EQ(take(), (Journal{"late:start", "late:update", "late:lateUpdate"}));
+}
+
+TEST_F(LifecycleTest, RefTurnsFalseAtFrameEndAndArrowThrows) {
+    auto& obj = engine().createObject("target");
+    auto& probe = obj.addComponent<Probe>(&journal);
+    Ref<Probe> ref = probe;
+    Ref<GameObject> objRef = obj;
+    Ref<Probe> never;
+
+    engine().destroy(obj);
+    EXPECT_TRUE(ref) << "a destroyed object still answers until the end of the frame";
+    EXPECT_EQ(ref->gameObject().name(), "target");
+    engine().frame(0.01);
+    EXPECT_FALSE(ref);
+    EXPECT_FALSE(objRef);
+    EXPECT_EQ(ref.get(), nullptr);
+    EXPECT_TRUE(ref == nullptr);
+    try {
+        ref->update();
+        FAIL() << "expected MissingReference";
+    } catch (const MissingReference& e) {
+        EXPECT_NE(std::string(e.what()).find("Probe"), std::string::npos) << e.what();
+        EXPECT_NE(std::string(e.what()).find("destroyed"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(never->update(), MissingReference);
+}
+
+TEST_F(LifecycleTest, ExceptionInAHookIsLoggedAndPlayGoesOn) {
+    struct Thrower : Component {
+        int updates = 0;
+        void update() override {
+            ++updates;
+            throw std::runtime_error("boom");
+        }
+    };
+    auto& t = engine().createObject("t").addComponent<Thrower>();
+    engine().createObject("after").addComponent<Probe>(&journal);
+    stepFrames(2);
+    EXPECT_EQ(t.updates, 2);
+    EXPECT_TRUE(engine().log().contains("boom", LogLevel::Error));
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "after:update"), 2);
+}
+
+TEST_F(LifecycleTest, FindsByTypeTagAndNameOnlyAmongActiveObjects) {
+    auto& a = engine().createObject("a");
+    a.setTag("Enemy");
+    a.addComponent<Probe>(&journal);
+    auto& b = engine().createObject("b");
+    b.setTag("Enemy");
+    b.addComponent<Probe>(&journal);
+    a.setActive(false);
+    EXPECT_EQ(&engine().findObjectOfType<Probe>()->gameObject(), &b);
+    EXPECT_EQ(engine().findWithTag("Enemy"), &b);
+    EXPECT_EQ(engine().findWithTag("enemy"), nullptr) << "tags compare exactly";
+    EXPECT_EQ(engine().find("a"), nullptr);
+    a.setActive(true);
+    EXPECT_EQ(engine().findObjectsOfType<Probe>().size(), 2u);
+    EXPECT_EQ(engine().findObjectsWithTag("Enemy").front(), &a);
+}
+
+TEST(TransformTest, WorldAndLocalPosesFollowTheParent) {
+    testing_support::TempDir dir;
+    Engine e(EngineConfig{dir.path(), 1, LogLevel::Off});
+    auto& parent = e.createObject("parent");
+    auto& child = e.createObject("child", &parent.transform());
+    parent.transform().setPosition({10, 0, 0});
+    parent.transform().setEulerAngles({0, 90, 0});
+    child.transform().setLocalPosition({0, 0, 2});
+    const Vec3 p = child.transform().position();
+    EXPECT_NEAR(p.x, 12.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+    EXPECT_NEAR(child.transform().forward().x, 1.0f, 1e-4f);
+
+    child.transform().setParent(nullptr, true);
+    EXPECT_NEAR(child.transform().position().x, 12.0f, 1e-4f);
+    EXPECT_NEAR(child.transform().eulerAngles().y, 90.0f, 1e-3f);
+
+    child.transform().lookAt(Vec3{12, 0, 5});
+    EXPECT_NEAR(child.transform().forward().z, 1.0f, 1e-4f);
+    const Vec3 euler = eulerFromQuat(quatFromEuler({30, 45, 60}));
+    EXPECT_NEAR(euler.x, 30.0f, 1e-3f);
+    EXPECT_NEAR(euler.y, 45.0f, 1e-3f);
+    EXPECT_NEAR(euler.z, 60.0f, 1e-3f);
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+#include "engine_fixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using PostingTest = testing_support::EngineTest;
+
+TEST_F(PostingTest, ActionsPostedFromOtherThreadsRunInOrderOnTheNextFrame) {
+    std::vector<int> seen;
+    std::atomic<int> posted{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 100; ++i) {
+                engine().post([&seen, w, i] { seen.push_back(w * 1000 + i); });
+                ++posted;
+            }
+        });
+    // The main thread keeps running frames while the workers post.
+    while (posted.load() < 400) engine().frame(1.0 / 60);
+    for (auto& t : workers) t.join();
+    engine().frame(1.0 / 60);
+    ASSERT_EQ(seen.size(), 400u);
+    for (int w = 0; w < 4; ++w) {
+        std::vector<int> mine;
+        for (int v : seen)
+            if (v / 1000 == w) mine.push_back(v);
+        EXPECT_TRUE(std::is_sorted(mine.begin(), mine.end())) << "one thread's actions keep their order";
+    }
+}
+
+TEST_F(PostingTest, NothingRunsBeforeTheNextFrame) {
+    bool ran = false;
+    std::thread([&] { engine().post([&] { ran = true; }); }).join();
+    EXPECT_FALSE(ran);
+    engine().frame(1.0 / 60);
+    EXPECT_TRUE(ran);
+}
+
+} // namespace

@@ -1,0 +1,358 @@
+#include "engine/prefs.h"
+
+#include "engine/log.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <sstream>
+
+namespace engine {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeBytes(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Runs SQL on the file with a plain connection; `keepWal` leaves the change in the -wal file.
+void rawExec(const fs::path& path, const char* sql, bool keepWal = false) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    if (keepWal) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    char* error = nullptr;
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &error);
+    EXPECT_EQ(rc, SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(db);
+}
+
+// Exact comparison: -0.0 must stay -0.0; any NaN matches any NaN since SQLite cannot keep a payload.
+bool sameValue(const PrefValue& a, const PrefValue& b) {
+    if (a.index() != b.index()) return false;
+    if (const float* x = std::get_if<float>(&a)) {
+        const float y = std::get<float>(b);
+        if (std::isnan(*x) || std::isnan(y)) return std::isnan(*x) && std::isnan(y);
+        return std::memcmp(x, &y, sizeof y) == 0;
+    }
+    return a == b;
+}
+
+class PrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "prefs_test-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        file = dir / "profile.sqlite3";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Files the store moved aside, without their -wal/-shm companions.
+    std::vector<fs::path> damagedCopies() const {
+        std::vector<fs::path> found;
+        for (const auto& entry : fs::directory_iterator(dir)) {
+            const std::string name = entry.path().filename().string();
+            if (name.find(".damaged-") != std::string::npos && !name.ends_with("-wal") && !name.ends_with("-shm"))
+                found.push_back(entry.path());
+        }
+        return found;
+    }
+
+    fs::path dir;
+    fs::path file;
+    Log log{LogLevel::Off};
+};
+
+TEST_F(PrefsTest, ReadsOfMissingKeysReturnFallbackAndCreateNothing) {
+    {
+        Prefs prefs(file, log);
+        EXPECT_EQ(prefs.getInt("lives", 3), 3);
+        EXPECT_EQ(prefs.getFloat("volume", 0.5f), 0.5f);
+        EXPECT_EQ(prefs.getString("name", "guest"), "guest");
+        EXPECT_EQ(prefs.getInt("lives"), 0);
+        EXPECT_EQ(prefs.getString("name"), "");
+        EXPECT_FALSE(prefs.hasKey("lives"));
+        EXPECT_TRUE(prefs.entries().empty());
+        prefs.deleteKey("lives");
+    }
+    Prefs reopened(file, log);
+    EXPECT_TRUE(reopened.entries().empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, ReadOfAnotherTypeReturnsFallbackAndKeepsTheValue) {
+    {
+        Prefs prefs(file, log);
+        prefs.setInt("level", 4);
+        EXPECT_EQ(prefs.getFloat("level", 1.5f), 1.5f);
+        EXPECT_EQ(prefs.getString("level", "x"), "x");
+        EXPECT_EQ(prefs.getInt("level", 9), 4);
+
+        prefs.setString("level", "forest"); // a write may change the type
+        EXPECT_EQ(prefs.getInt("level", 9), 9);
+        prefs.setFloat("gamma", 2.2f);
+        EXPECT_EQ(prefs.getInt("gamma", 1), 1);
+    }
+    Prefs reopened(file, log);
+    EXPECT_EQ(reopened.getString("level"), "forest");
+    EXPECT_EQ(reopened.getInt("level", 9), 9);
+    EXPECT_EQ(reopened.getFloat("gamma"), 2.2f);
+}
+
+TEST_F(PrefsTest, KeysAreCaseSensitive) {
+    {
+        Prefs prefs(file, log);
+        prefs.setInt("Volume", 1);
+        prefs.setInt("volume", 2);
+        EXPECT_FALSE(prefs.hasKey("VOLUME"));
+    }
+    // The on-disk key must not fold case either, or the second upsert would have replaced the first.
+    Prefs reopened(file, log);
+    EXPECT_EQ(reopened.getInt("Volume"), 1);
+    EXPECT_EQ(reopened.getInt("volume"), 2);
+    EXPECT_EQ(reopened.entries().size(), 2u);
+}
+
+TEST_F(PrefsTest, EveryValueSurvivesReopenExactlyAndEntriesAreSorted) {
+    const std::vector<PrefEntry> written = {
+        {"z.int.max", INT_MAX},
+        {"a.int.min", INT_MIN},
+        {"", 7}, // the empty key is a key like any other
+        {"f.negative.zero", -0.0f},
+        {"f.infinity", std::numeric_limits<float>::infinity()},
+        {"f.nan", std::numeric_limits<float>::quiet_NaN()},
+        {"f.denormal", std::numeric_limits<float>::denorm_min()},
+        {"f.tenth", 0.1f},
+        {"s.empty", std::string()},
+        {"s.nul", std::string("a\0b", 3)},
+        {"s.utf8", std::string("caf\xc3\xa9 \xe2\x9c\x93")},
+        {"s.long", std::string(100000, 'q')},
+        {std::string("k\0ey", 4), 1},
+    };
+    {
+        Prefs prefs(file, log);
+        for (const auto& [key, value] : written) {
+            if (const int* number = std::get_if<int>(&value)) prefs.setInt(key, *number);
+            else if (const float* real = std::get_if<float>(&value)) prefs.setFloat(key, *real);
+            else prefs.setString(key, std::get<std::string>(value));
+        }
+        // Null views are still empty strings, as key and as value.
+        prefs.setString("s.empty", std::string_view());
+        prefs.setInt(std::string_view(), 7);
+    }
+    Prefs reopened(file, log);
+    std::vector<PrefEntry> expected = written;
+    std::sort(expected.begin(), expected.end(), [](const auto& a, const auto& b) { return a.key < b.key; });
+    const std::vector<PrefEntry> read = reopened.entries();
+    ASSERT_EQ(read.size(), expected.size());
+    for (size_t i = 0; i < read.size(); ++i) {
+        EXPECT_EQ(read[i].key, expected[i].key);
+        EXPECT_TRUE(sameValue(read[i].value, expected[i].value)) << "key '" << expected[i].key << "'";
+    }
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, DeletesArePersisted) {
+    {
+        Prefs prefs(file, log);
+        prefs.setInt("a", 1);
+        prefs.setFloat("b", 2.0f);
+        prefs.setString("c", "3");
+        prefs.deleteKey("b");
+        EXPECT_FALSE(prefs.hasKey("b"));
+    }
+    {
+        Prefs prefs(file, log);
+        ASSERT_EQ(prefs.entries().size(), 2u);
+        EXPECT_FALSE(prefs.hasKey("b"));
+        EXPECT_EQ(prefs.getString("c"), "3");
+        prefs.deleteAll();
+        EXPECT_TRUE(prefs.entries().empty());
+        prefs.setInt("after", 5);
+        prefs.save();
+        EXPECT_EQ(fs::file_size(file.string() + "-wal"), 0u) << "save() checkpoints the journal into the file";
+    }
+    Prefs prefs(file, log);
+    ASSERT_EQ(prefs.entries().size(), 1u);
+    EXPECT_EQ(prefs.getInt("after"), 5);
+}
+
+struct DamageCase {
+    const char* name;
+    std::function<void(const fs::path&)> make;
+};
+
+std::string garbage(size_t size) {
+    std::string bytes(size, '\0');
+    unsigned state = 12345;
+    for (char& byte : bytes) byte = static_cast<char>((state = state * 1103515245u + 12345u) >> 16);
+    return bytes;
+}
+
+// A store written by Prefs itself, then altered behind its back.
+void validStore(const fs::path& path, int entries = 3) {
+    Log quiet{LogLevel::Off};
+    Prefs prefs(path, quiet);
+    for (int i = 0; i < entries; ++i) prefs.setString("key" + std::to_string(i), std::string(100, 'v'));
+    prefs.setInt("number", 1);
+}
+
+const DamageCase kDamageCases[] = {
+    {"GarbageBytes", [](const fs::path& p) { writeBytes(p, garbage(5000)); }},
+    {"TruncatedHeader", [](const fs::path& p) { writeBytes(p, std::string("SQLite format 3\0\x10\x00", 18)); }},
+    {"AnotherProgramsDatabase",
+     [](const fs::path& p) { rawExec(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)"); }},
+    {"PrefsTableOfAnotherShape",
+     [](const fs::path& p) { rawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)"); }},
+    {"UnknownTypeTagStillInWal",
+     [](const fs::path& p) {
+         validStore(p);
+         rawExec(p, "PRAGMA journal_mode=WAL; UPDATE prefs SET type = 7 WHERE key = 'number'", true);
+     }},
+    {"IntTagWithTextValue",
+     [](const fs::path& p) {
+         validStore(p);
+         rawExec(p, "UPDATE prefs SET value = 'seven' WHERE key = 'number'");
+     }},
+    {"CorruptPage",
+     [](const fs::path& p) {
+         validStore(p, 200);
+         std::string bytes = readBytes(p);
+         ASSERT_GT(bytes.size(), 4096u * 3);
+         bytes.replace(4096 * 2, 4096, garbage(4096)); // an interior page of the table
+         writeBytes(p, bytes);
+     }},
+};
+
+class PrefsDamageTest : public PrefsTest, public ::testing::WithParamInterface<DamageCase> {};
+
+TEST_P(PrefsDamageTest, DamagedFileIsMovedAsideIntactAndAFreshStoreStarts) {
+    GetParam().make(file);
+    const std::string original = readBytes(file);
+    const fs::path wal = fs::path(file.string() + "-wal");
+    const bool hadWal = fs::exists(wal) && fs::file_size(wal) > 0;
+    const std::string originalWal = hadWal ? readBytes(wal) : std::string();
+
+    {
+        Prefs prefs(file, log);
+        EXPECT_TRUE(prefs.entries().empty());
+        prefs.setInt("fresh", 1);
+    }
+
+    const std::vector<fs::path> copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(readBytes(copies[0]), original);
+    if (hadWal) {
+        EXPECT_EQ(readBytes(copies[0].string() + "-wal"), originalWal);
+    }
+    ASSERT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos) << log.lines()[0].text;
+    EXPECT_NE(log.lines()[0].text.find(copies[0].string()), std::string::npos) << log.lines()[0].text;
+
+    Prefs reopened(file, log);
+    EXPECT_EQ(reopened.getInt("fresh"), 1);
+    EXPECT_EQ(log.lines().size(), 1u);
+}
+
+std::string caseName(const ::testing::TestParamInfo<DamageCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefsDamageTest, ::testing::ValuesIn(kDamageCases), caseName);
+
+TEST_F(PrefsTest, EmptyFileIsANewStore) {
+    writeBytes(file, "");
+    {
+        Prefs prefs(file, log);
+        EXPECT_TRUE(prefs.entries().empty());
+        prefs.setInt("a", 1);
+    }
+    Prefs reopened(file, log);
+    EXPECT_EQ(reopened.getInt("a"), 1);
+    EXPECT_TRUE(damagedCopies().empty());
+    EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(PrefsTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+    for (const char* bytes : {"first garbage", "second garbage", "third garbage"}) {
+        writeBytes(file, std::string(bytes) + std::string(600, '#'));
+        Prefs prefs(file, log);
+    }
+    std::vector<std::string> kept;
+    for (const auto& copy : damagedCopies()) kept.push_back(readBytes(copy).substr(0, 6));
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, (std::vector<std::string>{"first ", "second", "third "}));
+}
+
+TEST_F(PrefsTest, UncreatableStoreThrowsStorageErrorNamingThePath) {
+    writeBytes(dir / "plain-file", "x");
+    // Root ignores permission bits, so a regular file stands in for an unwritable directory.
+    for (const fs::path& path : {dir / "plain-file" / "profile.sqlite3", dir / "missing" / "profile.sqlite3"}) {
+        try {
+            Prefs prefs(path, log);
+            ADD_FAILURE() << "no StorageError for " << path;
+        } catch (const StorageError& error) {
+            EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+        }
+    }
+    EXPECT_TRUE(damagedCopies().empty());
+}
+
+TEST_F(PrefsTest, RemovedFileIsWrittenAnewFromMemory) {
+    {
+        Prefs prefs(file, log);
+        prefs.setInt("a", 1);
+        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+        EXPECT_NO_THROW(prefs.setInt("b", 2));
+        EXPECT_EQ(prefs.getInt("b"), 2);
+        EXPECT_TRUE(log.contains(file.string(), LogLevel::Error));
+    }
+    Prefs reopened(file, log);
+    EXPECT_EQ(reopened.getInt("a"), 1);
+    EXPECT_EQ(reopened.getInt("b"), 2);
+}
+
+TEST_F(PrefsTest, FailedWritesStayInMemoryAndReachTheFileOnceItIsWritable) {
+    Prefs prefs(file, log);
+    prefs.setInt("a", 1);
+    prefs.setInt("gone", 1);
+
+    // Another process holding the write lock makes every write fail after the busy timeout.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_NO_THROW(prefs.setInt("b", 2));
+    EXPECT_NO_THROW(prefs.deleteKey("gone"));
+    EXPECT_EQ(prefs.getInt("b"), 2);
+    EXPECT_FALSE(prefs.hasKey("gone"));
+    ASSERT_EQ(log.lines().size(), 1u) << "one error per outage, not one per write";
+    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+    EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+
+    prefs.setInt("c", 3); // the first write after the outage brings the file up to date
+    Log second{LogLevel::Off};
+    Prefs reader(file, second);
+    EXPECT_EQ(reader.getInt("c"), 3);
+    EXPECT_EQ(reader.getInt("a"), 1);
+    EXPECT_EQ(reader.getInt("b"), 2);
+    EXPECT_FALSE(reader.hasKey("gone"));
+}
+
+} // namespace
+} // namespace engine

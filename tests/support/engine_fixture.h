@@ -1,0 +1,68 @@
+#pragma once
+// A fresh engine per test, with its data directory in a temporary folder, and an exact frame loop.
+#include "engine/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace testing_support {
+
+// A temporary directory removed when the object goes.
+class TempDir {
+public:
+    TempDir() {
+        std::random_device rd;
+        path_ = std::filesystem::temp_directory_path() /
+                ("pounce-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
+        std::filesystem::create_directories(path_);
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+class EngineTest : public ::testing::Test {
+protected:
+    EngineTest() : engine_(std::make_unique<engine::Engine>(config())) {}
+
+    engine::EngineConfig config() const {
+        engine::EngineConfig c;
+        c.dataDir = dir_.path();
+        c.seed = 7;
+        c.echoLevel = engine::LogLevel::Off;
+        return c;
+    }
+
+    engine::Engine& engine() { return *engine_; }
+    // Replaces the engine by a new one on the same data directory (a restart of the game).
+    void restart() {
+        engine_.reset();
+        engine_ = std::make_unique<engine::Engine>(config());
+    }
+
+    void stepFrames(int n, double dt = 1.0 / 60.0) {
+        for (int i = 0; i < n; ++i) engine_->frame(dt);
+    }
+    // Frames of `dt` until `seconds` of real time have passed.
+    void stepSeconds(double seconds, double dt = 1.0 / 60.0) {
+        const int frames = static_cast<int>(std::llround(seconds / dt));
+        stepFrames(frames, dt);
+    }
+
+    TempDir dir_;
+    std::unique_ptr<engine::Engine> engine_;
+};
+
+} // namespace testing_support
