@@ -75,6 +75,10 @@ public:
     // Class-wide ("static") state of type T, created on first use, one per engine.
     template <class T>
     T& statics();
+    // The engine service T (physics, input, HTTP...), made as T(Engine&) on first use; one that is a System
+    // joins the frame from then on. Services outlive the scenes, so components may reach them to the end.
+    template <class T>
+    T& service();
 
     void addSystem(System& system) { systems_.push_back(&system); }
     void removeSystem(System& system);
@@ -135,6 +139,7 @@ private:
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
     std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::vector<System*> systems_;
     std::vector<std::weak_ptr<Object>> destroyQueue_;
     std::uint64_t seq_ = 0;
@@ -145,6 +150,17 @@ template <class T>
 T& Engine::statics() {
     auto& slot = statics_[std::type_index(typeid(T))];
     if (!slot) slot = std::make_shared<T>();
+    return *static_cast<T*>(slot.get());
+}
+
+template <class T>
+T& Engine::service() {
+    auto& slot = services_[std::type_index(typeid(T))];
+    if (!slot) {
+        auto made = std::make_shared<T>(*this);
+        if constexpr (std::is_base_of_v<System, T>) addSystem(*made);
+        slot = made;
+    }
     return *static_cast<T*>(slot.get());
 }
 
