@@ -1,5 +1,6 @@
 #include "app/driver.h"
 
+#include "app/driver_json.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
 #include "engine/json_guard.h"
@@ -13,16 +14,10 @@ namespace app {
 
 namespace {
 
+using detail::show;
+
 // Commands of subsystems still to come: named as such rather than as typos.
 constexpr std::string_view kLaterCommands[] = {"click", "input", "events", "toasts", "urls", "device", "ads", "app"};
-
-// A short printable form of a value for error texts.
-std::string show(const nlohmann::json& v) {
-    std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    constexpr std::size_t kMax = 60;
-    if (s.size() > kMax) s = s.substr(0, kMax) + "...";
-    return s;
-}
 
 template <class J>
 std::string dumpLine(const J& j) {
@@ -142,7 +137,7 @@ void Driver::addFrameState(Reply& reply) const {
     reply["frame"] = clock.frameCount();
     reply["time"] = clock.time();
     reply["realtime"] = clock.realtimeSinceStartup();
-    reply["timeScale"] = clock.timeScale();
+    reply["timeScale"] = detail::shortest(clock.timeScale());
     reply["scene"] = engine_.scenes().activeScene().name();
     if (engine_.quitRequested()) reply["quit"] = true;
 }

@@ -41,6 +41,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
+    for (auto* s : systems_) s->shutdown();
     // Routine frames first, while the objects they point at still exist; then the scenes.
     scheduler_.reset();
     scenes_.reset();

@@ -38,6 +38,8 @@ struct EngineConfig {
     std::filesystem::path dataDir;
     std::uint64_t seed = 1;
     LogLevel echoLevel = LogLevel::Warning;
+    int memoryMb = 0;     // > 0 overrides the device memory read from the system
+    bool offline = false; // the network reads as unreachable
 };
 
 // A subsystem of the engine (physics, input, audio) that takes part in the frame.
@@ -46,6 +48,8 @@ public:
     virtual ~System() = default;
     virtual void fixedStep() {}
     virtual void frameEnd() {}
+    // The engine is going away: stop worker threads; nothing may be posted after this.
+    virtual void shutdown() {}
 };
 
 class Engine {

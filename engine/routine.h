@@ -107,6 +107,17 @@ void waitFrame(RoutineTask& task, std::coroutine_handle<> h);
 void waitFixed(RoutineTask& task, std::coroutine_handle<> h);
 void waitUntil(RoutineTask& task, std::coroutine_handle<> h, std::function<bool()> predicate);
 
+// Names a suspended routine frame so that an awaitable of its own (an HTTP transfer, say) can resume it
+// later on the main thread; resuming a routine that has been stopped meanwhile does nothing.
+struct ResumeToken {
+    Scheduler* scheduler = nullptr;
+    std::uint64_t task = 0;
+    std::coroutine_handle<> handle;
+};
+ResumeToken tokenFor(RoutineTask& task, std::coroutine_handle<> h);
+// Main thread only.
+void resume(const ResumeToken& token);
+
 template <class Derived>
 struct WaitBase {
     bool await_ready() const noexcept { return false; }

@@ -226,6 +226,10 @@ void waitFixed(RoutineTask& t, std::coroutine_handle<> h) { t.scheduler->waitFix
 void waitUntil(RoutineTask& t, std::coroutine_handle<> h, std::function<bool()> p) {
     t.scheduler->waitUntil(t, h, std::move(p));
 }
+ResumeToken tokenFor(RoutineTask& t, std::coroutine_handle<> h) { return ResumeToken{t.scheduler, t.id, h}; }
+void resume(const ResumeToken& token) {
+    if (token.scheduler) token.scheduler->resumeIfLive(token.task, token.handle);
+}
 } // namespace detail
 
 } // namespace engine

@@ -52,6 +52,9 @@ public:
     void runFixedWaiters();
     void runPosted();
 
+    // Resumes a suspended frame of a routine that is still running.
+    void resumeIfLive(std::uint64_t taskId, std::coroutine_handle<> h) { resume(taskId, h); }
+
     // Used by the awaitables of routine.h.
     void waitScaled(RoutineTask& task, std::coroutine_handle<> h, double seconds);
     void waitReal(RoutineTask& task, std::coroutine_handle<> h, double seconds);

@@ -1,0 +1,52 @@
+#pragma once
+// JSON helpers shared by the driver's files: number conversions with range checks and short value texts.
+#include <nlohmann/json.hpp>
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace app::detail {
+
+// The shortest decimal that reads back as the same float: 0.1f is sent as 0.1, not 0.10000000149011612.
+inline double shortest(float f) {
+    if (!std::isfinite(f)) return f;
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, f).ptr;
+    double d = f;
+    std::from_chars(buffer, end, d);
+    return d;
+}
+
+// A short printable form of a value for error texts.
+inline std::string show(const nlohmann::json& v) {
+    constexpr std::size_t kMax = 60;
+    std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return s.size() > kMax ? s.substr(0, kMax) + "..." : s;
+}
+
+// A JSON integer that fits an int.
+inline std::optional<int> asInt(const nlohmann::json& v) {
+    if (v.is_number_unsigned()) {
+        const auto u = v.get<std::uint64_t>();
+        if (u <= static_cast<std::uint64_t>(INT_MAX)) return static_cast<int>(u);
+    } else if (v.is_number_integer()) {
+        const auto i = v.get<std::int64_t>();
+        if (i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
+    }
+    return std::nullopt;
+}
+
+// A JSON number that fits a float.
+inline std::optional<float> asFloat(const nlohmann::json& v) {
+    if (!v.is_number()) return std::nullopt;
+    const double d = v.get<double>();
+    if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
+    return static_cast<float>(d);
+}
+
+} // namespace app::detail
