@@ -19,6 +19,12 @@ class Collider;
 struct Collision;
 struct DelayedCall;
 
+// The per-frame passes a component can take part in; a component is only listed in those whose hook its
+// type overrides, so a frame never makes virtual calls that are known to do nothing.
+enum class Pass : std::uint8_t { Start, Fixed, Update, Late };
+inline constexpr std::uint8_t passBit(Pass p) { return static_cast<std::uint8_t>(1u << static_cast<unsigned>(p)); }
+inline constexpr int kPassCount = 4;
+
 class Component : public Object {
 public:
     ~Component() override;
@@ -86,7 +92,7 @@ private:
     bool awoken_ = false;
     bool started_ = false;
     bool destroyed_ = false; // queued or done
-    bool updatable_ = true;  // false for components the frame passes skip (Transform)
+    std::uint8_t passes_ = 0xF; // passBit()s of the frame passes it is listed in
     std::vector<std::shared_ptr<DelayedCall>> invokes_;
     std::vector<std::uint64_t> routines_;
 };

@@ -119,17 +119,27 @@ void Engine::reportFailure(const Component& c, const char* what, const std::exce
 }
 
 template <class F>
-void Engine::forEachLive(F&& f) {
+void Engine::forEachLive(Pass pass, F&& f) {
     auto& scenes = scenes_->scenes_;
     for (std::size_t i = 0; i < scenes.size(); ++i) {
-        Scene& scene = *scenes[i];
-        scene.mergePending();
-        auto& passes = scene.passes_;
-        for (std::size_t j = 0, n = passes.size(); j < n; ++j) {
-            Component* c = passes[j];
+        // Components added during the pass wait for the next one: the list is not grown while we walk it.
+        auto& items = scenes[i]->prepare(static_cast<int>(pass)).items;
+        for (std::size_t j = 0, n = items.size(); j < n; ++j) {
+            Component* c = items[j];
             if (c && c->live_) f(*c);
         }
     }
+}
+
+template <class F>
+void Engine::forEachLiveComponent(F&& f) {
+    for (Scene* scene : scenes_->loadedScenes())
+        for (const auto& o : scene->objects())
+            if (o->activeInHierarchy() && !o->destroyed()) {
+                const auto comps = o->components();
+                for (const auto& c : comps)
+                    if (c->live_) f(*c);
+            }
 }
 
 void Engine::frame(double realDt) {
@@ -157,7 +167,7 @@ void Engine::frame(double realDt) {
         c.fixedAccumulator_ -= c.fixedDeltaTime_;
         c.fixedTime_ += c.fixedDeltaTime_;
         c.inFixedStep_ = true;
-        forEachLive([&](Component& comp) {
+        forEachLive(Pass::Fixed, [&](Component& comp) {
             if (comp.started_) guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
         });
         for (auto* s : systems_) s->fixedStep();
@@ -166,13 +176,14 @@ void Engine::frame(double realDt) {
     }
 
     // 3. start, then update
-    forEachLive([&](Component& comp) {
+    forEachLive(Pass::Start, [&](Component& comp) {
         if (!comp.started_) {
             comp.started_ = true;
             guarded(comp, "start", [&] { comp.start(); });
         }
     });
-    forEachLive([&](Component& comp) {
+    for (auto& scene : scenes_->scenes_) scene->pruneStarted();
+    forEachLive(Pass::Update, [&](Component& comp) {
         if (comp.started_) guarded(comp, "update", [&] { comp.update(); });
     });
 
@@ -180,7 +191,7 @@ void Engine::frame(double realDt) {
     scheduler_->runDue();
 
     // 5. late update, posted actions
-    forEachLive([&](Component& comp) {
+    forEachLive(Pass::Late, [&](Component& comp) {
         if (comp.started_) guarded(comp, "lateUpdate", [&] { comp.lateUpdate(); });
     });
     scheduler_->runPosted();
@@ -221,7 +232,7 @@ void Engine::destroyComponentNow(Component& c) {
     c.destroyed_ = true;
     c.cancelInvoke(); // onDestroy may have scheduled more
     c.stopAllRoutines();
-    if (c.updatable_) owner.scene().removeFromPasses(&c);
+    owner.scene().removeFromPasses(&c);
     std::erase_if(owner.components_, [&](const auto& p) { return p.get() == &c; });
 }
 
@@ -250,7 +261,7 @@ void Engine::destroyNow(GameObject& object) {
             cmp.destroyed_ = true;
             cmp.cancelInvoke();
             cmp.stopAllRoutines();
-            if (cmp.updatable_) o->scene().removeFromPasses(&cmp);
+            o->scene().removeFromPasses(&cmp);
         }
     }
     if (auto* parent = object.transform().parent()) parent->detachChild(&object.transform());
@@ -259,18 +270,22 @@ void Engine::destroyNow(GameObject& object) {
 }
 
 void Engine::setPaused(bool paused) {
-    forEachLive([&](Component& comp) { guarded(comp, "onApplicationPause", [&] { comp.onApplicationPause(paused); }); });
+    forEachLiveComponent([&](Component& comp) {
+        guarded(comp, "onApplicationPause", [&] { comp.onApplicationPause(paused); });
+    });
     if (paused) prefs_->save();
 }
 
 void Engine::setFocused(bool focused) {
-    forEachLive([&](Component& comp) { guarded(comp, "onApplicationFocus", [&] { comp.onApplicationFocus(focused); }); });
+    forEachLiveComponent([&](Component& comp) {
+        guarded(comp, "onApplicationFocus", [&] { comp.onApplicationFocus(focused); });
+    });
 }
 
 void Engine::quit() {
     if (quitRequested_) return;
     quitRequested_ = true;
-    forEachLive([&](Component& comp) { guarded(comp, "onApplicationQuit", [&] { comp.onApplicationQuit(); }); });
+    forEachLiveComponent([&](Component& comp) { guarded(comp, "onApplicationQuit", [&] { comp.onApplicationQuit(); }); });
     prefs_->save();
 }
 

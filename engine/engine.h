@@ -124,7 +124,9 @@ private:
     friend class Scheduler;
 
     template <class F>
-    void forEachLive(F&& f);
+    void forEachLive(Pass pass, F&& f);
+    template <class F>
+    void forEachLiveComponent(F&& f);
     void reportFailure(const Component& c, const char* what, const std::exception* e);
     void flushDestroys();
     void destroyNow(GameObject& object);

@@ -84,7 +84,7 @@ void GameObject::attach(std::shared_ptr<Component> c) {
     ref.seq_ = engine().nextSeq();
     components_.push_back(std::move(c));
     if (!transform_) transform_ = dynamic_cast<Transform*>(&ref);
-    if (ref.updatable_) scene_->addToPasses(&ref);
+    scene_->addToPasses(&ref);
     if (activeInHierarchy_) wake(ref, engine());
 }
 
@@ -92,11 +92,10 @@ void GameObject::moveToScene(Scene& target) {
     if (scene_ == &target) return;
     Scene& from = *scene_;
     auto self = from.release(*this);
-    for (auto& c : components_)
-        if (c->updatable_) {
-            from.removeFromPasses(c.get());
-            target.addToPasses(c.get());
-        }
+    for (auto& c : components_) {
+        from.removeFromPasses(c.get());
+        target.addToPasses(c.get());
+    }
     scene_ = &target;
     target.adopt(std::move(self));
     for (auto* child : transform_->children()) child->gameObject().moveToScene(target);

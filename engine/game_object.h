@@ -89,11 +89,27 @@ T* Component::getComponent() const {
     return owner_->getComponent<T>();
 }
 
+namespace detail {
+// Which frame hooks T overrides: `&T::update` names Component's own function unless T or a base between
+// them overrides it.
+template <class T>
+constexpr std::uint8_t passesOf() {
+    using Hook = void (Component::*)();
+    std::uint8_t bits = 0;
+    if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), Hook>) bits |= passBit(Pass::Fixed);
+    if constexpr (!std::is_same_v<decltype(&T::update), Hook>) bits |= passBit(Pass::Update);
+    if constexpr (!std::is_same_v<decltype(&T::lateUpdate), Hook>) bits |= passBit(Pass::Late);
+    if (bits || !std::is_same_v<decltype(&T::start), Hook>) bits |= passBit(Pass::Start);
+    return bits;
+}
+} // namespace detail
+
 template <class T, class... Args>
 T& GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
     auto c = std::make_shared<T>(std::forward<Args>(args)...);
     T& ref = *c;
+    ref.passes_ = detail::passesOf<T>();
     attach(std::move(c));
     return ref;
 }

@@ -52,37 +52,52 @@ std::shared_ptr<GameObject> Scene::release(GameObject& object) {
     return out;
 }
 
-void Scene::addToPasses(Component* c) { pending_.push_back(c); }
-
-void Scene::removeFromPasses(Component* c) {
-    if (auto it = std::find(pending_.begin(), pending_.end(), c); it != pending_.end()) {
-        pending_.erase(it);
-        return;
-    }
-    if (unloading_) return; // the whole list goes with the scene
-    if (auto it = std::find(passes_.begin(), passes_.end(), c); it != passes_.end()) *it = nullptr;
-    holes_ = true;
+void Scene::addToPasses(Component* c) {
+    for (int p = 0; p < kPassCount; ++p)
+        if (c->passes_ & (1u << p)) passes_[p].pending.push_back(c);
 }
 
-void Scene::mergePending() {
-    if (pending_.empty()) return;
-    if (holes_) {
-        std::erase(passes_, nullptr);
-        holes_ = false;
+void Scene::removeFromPasses(Component* c) {
+    if (unloading_) return; // the whole list goes with the scene
+    for (int p = 0; p < kPassCount; ++p) {
+        if (!(c->passes_ & (1u << p))) continue;
+        auto& list = passes_[p];
+        if (auto it = std::find(list.pending.begin(), list.pending.end(), c); it != list.pending.end()) {
+            list.pending.erase(it);
+        } else if (auto at = std::find(list.items.begin(), list.items.end(), c); at != list.items.end()) {
+            *at = nullptr;
+            list.holes = true;
+        }
     }
-    std::stable_sort(pending_.begin(), pending_.end(), byCreation);
-    const auto middle = passes_.size();
-    passes_.insert(passes_.end(), pending_.begin(), pending_.end());
-    pending_.clear();
-    std::inplace_merge(passes_.begin(), passes_.begin() + static_cast<std::ptrdiff_t>(middle), passes_.end(),
-                       byCreation);
+}
+
+Scene::PassList& Scene::prepare(int p) {
+    auto& list = passes_[p];
+    if (list.pending.empty()) return list;
+    if (list.holes) {
+        std::erase(list.items, nullptr);
+        list.holes = false;
+    }
+    std::stable_sort(list.pending.begin(), list.pending.end(), byCreation);
+    const auto middle = static_cast<std::ptrdiff_t>(list.items.size());
+    list.items.insert(list.items.end(), list.pending.begin(), list.pending.end());
+    list.pending.clear();
+    std::inplace_merge(list.items.begin(), list.items.begin() + middle, list.items.end(), byCreation);
+    return list;
+}
+
+void Scene::pruneStarted() {
+    auto& list = passes_[static_cast<int>(Pass::Start)];
+    std::erase_if(list.items, [](const Component* c) { return !c || c->started_; });
+    list.holes = false;
 }
 
 void Scene::compact() {
-    if (holes_) {
-        std::erase(passes_, nullptr);
-        holes_ = false;
-    }
+    for (auto& list : passes_)
+        if (list.holes) {
+            std::erase(list.items, nullptr);
+            list.holes = false;
+        }
     if (deadObjects_) {
         std::erase_if(objects_, [](const auto& o) { return o->destroyed(); });
         deadObjects_ = false;

@@ -45,10 +45,17 @@ private:
 
     void adopt(std::shared_ptr<GameObject> object);
     std::shared_ptr<GameObject> release(GameObject& object);
+    struct PassList {
+        std::vector<Component*> items; // creation order; null where a component left
+        std::vector<Component*> pending;
+        bool holes = false;
+    };
     void addToPasses(Component* c);
     void removeFromPasses(Component* c);
-    // Folds components added since the last pass into the (creation-ordered) pass list.
-    void mergePending();
+    // Folds components added since the last pass into the (creation-ordered) list of pass `p`.
+    PassList& prepare(int p);
+    // Drops components that have started from the start list.
+    void pruneStarted();
     void compact();
 
     Engine* engine_;
@@ -56,9 +63,7 @@ private:
     int buildIndex_;
     bool loaded_ = false;
     std::vector<std::shared_ptr<GameObject>> objects_;
-    std::vector<Component*> passes_;
-    std::vector<Component*> pending_;
-    bool holes_ = false;
+    PassList passes_[4];
     bool unloading_ = false;
     bool deadObjects_ = false;
 };

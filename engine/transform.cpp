@@ -7,7 +7,7 @@
 
 namespace engine {
 
-Transform::Transform() { updatable_ = false; }
+Transform::Transform() { passes_ = 0; }
 
 void Transform::markDirty() {
     if (dirty_) return; // children are dirty already: marking is always done for the whole subtree
