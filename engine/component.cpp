@@ -19,12 +19,22 @@ void Component::setEnabled(bool enabled) {
     if (destroyed_ || !owner_ || !owner_->activeInHierarchy()) return;
     Engine& e = engine();
     if (enabled && !live_) {
-        live_ = true;
+        becomeLive();
         e.guarded(*this, "onEnable", [&] { onEnable(); });
     } else if (!enabled && live_) {
-        live_ = false;
+        becomeDormant();
         e.guarded(*this, "onDisable", [&] { onDisable(); });
     }
+}
+
+void Component::becomeLive() {
+    live_ = true;
+    owner_->scene().enlist(this);
+}
+
+void Component::becomeDormant() {
+    live_ = false;
+    owner_->scene().delist(this);
 }
 
 void Component::invoke(std::string_view op, float delay) {

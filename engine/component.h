@@ -79,6 +79,9 @@ protected:
     Component() = default;
 
 private:
+    void becomeLive();
+    void becomeDormant();
+
     friend class GameObject;
     friend class Scene;
     friend class Engine;

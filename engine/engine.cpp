@@ -124,9 +124,11 @@ void Engine::forEachLive(Pass pass, F&& f) {
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         // Components added during the pass wait for the next one: the list is not grown while we walk it.
         auto& items = scenes[i]->prepare(static_cast<int>(pass)).items;
-        for (std::size_t j = 0, n = items.size(); j < n; ++j) {
-            Component* c = items[j];
-            if (c && c->live_) f(*c);
+        const std::size_t n = items.size();
+        for (std::size_t j = 0; j < n; ++j) {
+            // Components sit apart on the heap: ask for the ones a few steps ahead while this one runs.
+            if (j + 8 < n && items[j + 8].c) __builtin_prefetch(items[j + 8].c);
+            if (Component* c = items[j].c) f(*c);
         }
     }
 }
@@ -168,7 +170,7 @@ void Engine::frame(double realDt) {
         c.fixedTime_ += c.fixedDeltaTime_;
         c.inFixedStep_ = true;
         forEachLive(Pass::Fixed, [&](Component& comp) {
-            if (comp.started_) guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
+            guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
         });
         for (auto* s : systems_) s->fixedStep();
         c.inFixedStep_ = false;
@@ -177,14 +179,13 @@ void Engine::frame(double realDt) {
 
     // 3. start, then update
     forEachLive(Pass::Start, [&](Component& comp) {
-        if (!comp.started_) {
-            comp.started_ = true;
-            guarded(comp, "start", [&] { comp.start(); });
-        }
+        comp.started_ = true;
+        guarded(comp, "start", [&] { comp.start(); });
+        if (comp.live_) comp.gameObject().scene().enlist(&comp); // now into the update passes
     });
-    for (auto& scene : scenes_->scenes_) scene->pruneStarted();
+    for (auto& scene : scenes_->scenes_) scene->clearStartList();
     forEachLive(Pass::Update, [&](Component& comp) {
-        if (comp.started_) guarded(comp, "update", [&] { comp.update(); });
+        guarded(comp, "update", [&] { comp.update(); });
     });
 
     // 4. delayed calls and routines
@@ -192,7 +193,7 @@ void Engine::frame(double realDt) {
 
     // 5. late update, posted actions
     forEachLive(Pass::Late, [&](Component& comp) {
-        if (comp.started_) guarded(comp, "lateUpdate", [&] { comp.lateUpdate(); });
+        guarded(comp, "lateUpdate", [&] { comp.lateUpdate(); });
     });
     scheduler_->runPosted();
 
@@ -223,7 +224,7 @@ void Engine::destroyComponentNow(Component& c) {
     GameObject& owner = *c.owner_;
     auto keep = c.shared_from_this();
     if (c.live_) {
-        c.live_ = false;
+        c.becomeDormant();
         guarded(c, "onDisable", [&] { c.onDisable(); });
     }
     c.stopAllRoutines();
@@ -232,7 +233,6 @@ void Engine::destroyComponentNow(Component& c) {
     c.destroyed_ = true;
     c.cancelInvoke(); // onDestroy may have scheduled more
     c.stopAllRoutines();
-    owner.scene().removeFromPasses(&c);
     std::erase_if(owner.components_, [&](const auto& p) { return p.get() == &c; });
 }
 
@@ -254,14 +254,13 @@ void Engine::destroyNow(GameObject& object) {
         o->activeInHierarchy_ = false;
         for (const auto& comp : o->components_) {
             Component& cmp = *comp;
-            cmp.live_ = false;
+            if (cmp.live_) cmp.becomeDormant();
             cmp.stopAllRoutines();
             cmp.cancelInvoke();
             if (cmp.awoken_ && !cmp.destroyed_) guarded(cmp, "onDestroy", [&] { cmp.onDestroy(); });
             cmp.destroyed_ = true;
             cmp.cancelInvoke();
             cmp.stopAllRoutines();
-            o->scene().removeFromPasses(&cmp);
         }
     }
     if (auto* parent = object.transform().parent()) parent->detachChild(&object.transform());

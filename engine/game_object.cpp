@@ -65,14 +65,14 @@ void GameObject::wake(Component& c, Engine& e) {
         e.guarded(c, "awake", [&] { c.awake(); });
     }
     if (c.enabled_ && !c.live_ && activeInHierarchy_ && !c.destroyed_) {
-        c.live_ = true;
+        c.becomeLive();
         e.guarded(c, "onEnable", [&] { c.onEnable(); });
     }
 }
 
 void GameObject::sleep(Component& c, Engine& e) {
     if (c.live_) {
-        c.live_ = false;
+        c.becomeDormant();
         e.guarded(c, "onDisable", [&] { c.onDisable(); });
     }
     c.stopAllRoutines();
@@ -84,7 +84,6 @@ void GameObject::attach(std::shared_ptr<Component> c) {
     ref.seq_ = engine().nextSeq();
     components_.push_back(std::move(c));
     if (!transform_) transform_ = dynamic_cast<Transform*>(&ref);
-    scene_->addToPasses(&ref);
     if (activeInHierarchy_) wake(ref, engine());
 }
 
@@ -92,11 +91,11 @@ void GameObject::moveToScene(Scene& target) {
     if (scene_ == &target) return;
     Scene& from = *scene_;
     auto self = from.release(*this);
-    for (auto& c : components_) {
-        from.removeFromPasses(c.get());
-        target.addToPasses(c.get());
-    }
+    for (auto& c : components_)
+        if (c->live_) from.delist(c.get());
     scene_ = &target;
+    for (auto& c : components_)
+        if (c->live_) target.enlist(c.get());
     target.adopt(std::move(self));
     for (auto* child : transform_->children()) child->gameObject().moveToScene(target);
 }

@@ -9,9 +9,8 @@
 namespace engine {
 
 namespace {
-bool byCreation(const Component* a, const Component* b) {
-    const auto oa = a->gameObject().seq(), ob = b->gameObject().seq();
-    return oa != ob ? oa < ob : a->creationSeq() < b->creationSeq();
+bool byKey(const Scene::PassEntry& a, const Scene::PassEntry& b) {
+    return a.object != b.object ? a.object < b.object : a.component < b.component;
 }
 } // namespace
 
@@ -52,22 +51,29 @@ std::shared_ptr<GameObject> Scene::release(GameObject& object) {
     return out;
 }
 
-void Scene::addToPasses(Component* c) {
-    for (int p = 0; p < kPassCount; ++p)
-        if (c->passes_ & (1u << p)) passes_[p].pending.push_back(c);
+void Scene::enlist(Component* c) {
+    const PassEntry entry{c->gameObject().seq(), c->creationSeq(), c};
+    if (!c->started_) {
+        if (c->passes_ & passBit(Pass::Start)) passes_[static_cast<int>(Pass::Start)].pending.push_back(entry);
+        return;
+    }
+    for (Pass p : {Pass::Fixed, Pass::Update, Pass::Late})
+        if (c->passes_ & passBit(p)) passes_[static_cast<int>(p)].pending.push_back(entry);
 }
 
-void Scene::removeFromPasses(Component* c) {
+void Scene::delist(Component* c) {
     if (unloading_) return; // the whole list goes with the scene
+    const PassEntry key{c->gameObject().seq(), c->creationSeq(), c};
     for (int p = 0; p < kPassCount; ++p) {
         if (!(c->passes_ & (1u << p))) continue;
         auto& list = passes_[p];
-        if (auto it = std::find(list.pending.begin(), list.pending.end(), c); it != list.pending.end()) {
-            list.pending.erase(it);
-        } else if (auto at = std::find(list.items.begin(), list.items.end(), c); at != list.items.end()) {
-            *at = nullptr;
-            list.holes = true;
-        }
+        std::erase_if(list.pending, [&](const PassEntry& e) { return e.c == c; });
+        auto [first, last] = std::equal_range(list.items.begin(), list.items.end(), key, byKey);
+        for (auto it = first; it != last; ++it)
+            if (it->c == c) {
+                it->c = nullptr;
+                list.holes = true;
+            }
     }
 }
 
@@ -75,27 +81,27 @@ Scene::PassList& Scene::prepare(int p) {
     auto& list = passes_[p];
     if (list.pending.empty()) return list;
     if (list.holes) {
-        std::erase(list.items, nullptr);
+        std::erase_if(list.items, [](const PassEntry& e) { return !e.c; });
         list.holes = false;
     }
-    std::stable_sort(list.pending.begin(), list.pending.end(), byCreation);
+    std::stable_sort(list.pending.begin(), list.pending.end(), byKey);
     const auto middle = static_cast<std::ptrdiff_t>(list.items.size());
     list.items.insert(list.items.end(), list.pending.begin(), list.pending.end());
     list.pending.clear();
-    std::inplace_merge(list.items.begin(), list.items.begin() + middle, list.items.end(), byCreation);
+    std::inplace_merge(list.items.begin(), list.items.begin() + middle, list.items.end(), byKey);
     return list;
 }
 
-void Scene::pruneStarted() {
+void Scene::clearStartList() {
     auto& list = passes_[static_cast<int>(Pass::Start)];
-    std::erase_if(list.items, [](const Component* c) { return !c || c->started_; });
+    list.items.clear();
     list.holes = false;
 }
 
 void Scene::compact() {
     for (auto& list : passes_)
         if (list.holes) {
-            std::erase(list.items, nullptr);
+            std::erase_if(list.items, [](const PassEntry& e) { return !e.c; });
             list.holes = false;
         }
     if (deadObjects_) {

@@ -37,6 +37,21 @@ public:
     std::vector<GameObject*> rootObjects() const;
     const std::vector<std::shared_ptr<GameObject>>& objects() const { return objects_; }
 
+    // The components a frame pass calls: exactly the live ones whose type overrides its hook (and, for the
+    // start pass, that have not started; for the others, that have). Sorted by creation; a component that
+    // leaves is nulled in place, keeping its key, so a binary search still finds its slot.
+    struct PassEntry {
+        std::uint64_t object;
+        std::uint64_t component;
+        Component* c;
+    };
+    struct PassList {
+        std::vector<PassEntry> items;
+        std::vector<PassEntry> pending; // joined at the start of the next pass
+        bool holes = false;
+    };
+
+
 private:
     friend class Engine;
     friend class SceneManager;
@@ -45,17 +60,13 @@ private:
 
     void adopt(std::shared_ptr<GameObject> object);
     std::shared_ptr<GameObject> release(GameObject& object);
-    struct PassList {
-        std::vector<Component*> items; // creation order; null where a component left
-        std::vector<Component*> pending;
-        bool holes = false;
-    };
-    void addToPasses(Component* c);
-    void removeFromPasses(Component* c);
-    // Folds components added since the last pass into the (creation-ordered) list of pass `p`.
+    // A component became live (or started): list it in the passes it now belongs to.
+    void enlist(Component* c);
+    // A component stopped being live: take it out of every pass.
+    void delist(Component* c);
+    // Folds components added since the last pass into the list of pass `p`.
     PassList& prepare(int p);
-    // Drops components that have started from the start list.
-    void pruneStarted();
+    void clearStartList();
     void compact();
 
     Engine* engine_;

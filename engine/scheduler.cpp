@@ -18,9 +18,20 @@ Scheduler::~Scheduler() {
         if (task->root) task->root.destroy();
 }
 
-void Scheduler::push(std::vector<Timed>& heap, Timed entry) {
+template <class T>
+void Scheduler::push(std::vector<T>& heap, T entry) {
     heap.push_back(std::move(entry));
     std::push_heap(heap.begin(), heap.end(), Later{});
+}
+
+template <class T>
+void Scheduler::takeDue(std::vector<T>& heap, double now, std::vector<T>& out) {
+    out.clear();
+    while (!heap.empty() && heap.front().due <= now + kDueSlack) {
+        std::pop_heap(heap.begin(), heap.end(), Later{});
+        out.push_back(std::move(heap.back()));
+        heap.pop_back();
+    }
 }
 
 void Scheduler::invoke(Component& target, const Operation& op, std::string name, double delay, double rate) {
@@ -30,18 +41,18 @@ void Scheduler::invoke(Component& target, const Operation& op, std::string name,
     call->name = std::move(name);
     call->rate = rate;
     target.invokes_.push_back(call);
-    push(scaled_, Timed{engine_.time().time() + delay, nextSeq_++, std::move(call), 0, {}});
+    push(calls_, TimedCall{engine_.time().time() + delay, nextSeq_++, std::move(call)});
 }
 
 void Scheduler::afterScaled(double delay, std::function<void()> action) {
     auto call = std::make_shared<DelayedCall>();
     call->action = std::move(action);
-    push(scaled_, Timed{engine_.time().time() + std::max(0.0, delay), nextSeq_++, std::move(call), 0, {}});
+    push(calls_, TimedCall{engine_.time().time() + std::max(0.0, delay), nextSeq_++, std::move(call)});
 }
 
 std::size_t Scheduler::pendingCalls() const {
-    return static_cast<std::size_t>(std::count_if(scaled_.begin(), scaled_.end(),
-                                                  [](const Timed& t) { return t.call && !t.call->cancelled; }));
+    return static_cast<std::size_t>(
+        std::count_if(calls_.begin(), calls_.end(), [](const TimedCall& t) { return !t.call->cancelled; }));
 }
 
 RoutineHandle Scheduler::start(Component& owner, Routine routine) {
@@ -104,11 +115,11 @@ void Scheduler::resume(std::uint64_t taskId, std::coroutine_handle<> h) {
 }
 
 void Scheduler::waitScaled(RoutineTask& task, std::coroutine_handle<> h, double s) {
-    push(scaled_, Timed{engine_.time().time() + std::max(0.0, s), nextSeq_++, nullptr, task.id, h});
+    push(scaled_, TimedWait{engine_.time().time() + std::max(0.0, s), nextSeq_++, task.id, h});
 }
 
 void Scheduler::waitReal(RoutineTask& task, std::coroutine_handle<> h, double s) {
-    push(real_, Timed{engine_.time().realtimeSinceStartup() + std::max(0.0, s), nextSeq_++, nullptr, task.id, h});
+    push(real_, TimedWait{engine_.time().realtimeSinceStartup() + std::max(0.0, s), nextSeq_++, task.id, h});
 }
 
 void Scheduler::waitFrame(RoutineTask& task, std::coroutine_handle<> h) {
@@ -123,7 +134,7 @@ void Scheduler::waitUntil(RoutineTask& task, std::coroutine_handle<> h, std::fun
     untilWaits_.push_back(Waiting{task.id, h, 0, std::move(predicate)});
 }
 
-void Scheduler::fire(const std::shared_ptr<DelayedCall>& call) {
+void Scheduler::fire(std::shared_ptr<DelayedCall>&& call) {
     if (call->action) {
         try {
             call->action();
@@ -136,34 +147,48 @@ void Scheduler::fire(const std::shared_ptr<DelayedCall>& call) {
     const bool repeat = call->rate > 0;
     if (!repeat) std::erase(target.invokes_, call);
     engine_.guarded(target, call->name.c_str(), [&] { call->op->fn(&target, {}); });
-    if (repeat && !call->cancelled && !target.destroyed_)
-        push(scaled_, Timed{engine_.time().time() + call->rate, nextSeq_++, call, 0, {}});
+    if (repeat && !call->cancelled && !target.destroyed_) {
+        const double due = engine_.time().time() + call->rate;
+        push(calls_, TimedCall{due, nextSeq_++, std::move(call)});
+    }
 }
 
-void Scheduler::runHeap(std::vector<Timed>& heap, double now) {
+void Scheduler::runScaled(double now) {
     // Take everything due first: what the calls schedule now waits for a later frame.
-    dueScratch_.clear();
-    while (!heap.empty() && heap.front().due <= now + kDueSlack) {
-        std::pop_heap(heap.begin(), heap.end(), Later{});
-        dueScratch_.push_back(std::move(heap.back()));
-        heap.pop_back();
-    }
-    if (dueScratch_.empty()) return;
-    auto due = std::move(dueScratch_);
-    for (auto& entry : due) {
-        if (entry.call) {
-            if (!entry.call->cancelled) fire(entry.call);
+    takeDue(calls_, now, dueCalls_);
+    takeDue(scaled_, now, dueWaits_);
+    if (dueCalls_.empty() && dueWaits_.empty()) return;
+    auto calls = std::move(dueCalls_);
+    auto waits = std::move(dueWaits_);
+    std::size_t i = 0, j = 0;
+    while (i < calls.size() || j < waits.size()) {
+        const bool callFirst = j == waits.size() || (i < calls.size() && !Later{}(calls[i], waits[j]));
+        if (callFirst) {
+            auto& entry = calls[i++];
+            if (!entry.call->cancelled) fire(std::move(entry.call));
         } else {
-            resume(entry.task, entry.handle);
+            const auto& wait = waits[j++];
+            resume(wait.task, wait.handle);
         }
     }
-    due.clear();
-    dueScratch_ = std::move(due); // keep the capacity
+    calls.clear();
+    waits.clear();
+    dueCalls_ = std::move(calls); // keep the capacity
+    dueWaits_ = std::move(waits);
+}
+
+void Scheduler::runReal(double now) {
+    takeDue(real_, now, dueWaits_);
+    if (dueWaits_.empty()) return;
+    auto waits = std::move(dueWaits_);
+    for (const auto& wait : waits) resume(wait.task, wait.handle);
+    waits.clear();
+    dueWaits_ = std::move(waits);
 }
 
 void Scheduler::runDue() {
-    runHeap(scaled_, engine_.time().time());
-    runHeap(real_, engine_.time().realtimeSinceStartup());
+    runScaled(engine_.time().time());
+    runReal(engine_.time().realtimeSinceStartup());
 
     if (!frameWaits_.empty()) {
         const long frame = engine_.time().frameCount();

@@ -63,15 +63,22 @@ public:
     void waitUntil(RoutineTask& task, std::coroutine_handle<> h, std::function<bool()> predicate);
 
 private:
-    struct Timed {
+    // Calls and routine waits keep heaps of their own (small entries sift fast) and share one sequence, so
+    // merging what is due from both gives exactly the order of a single heap.
+    struct TimedCall {
         double due;
         std::uint64_t seq;
-        std::shared_ptr<DelayedCall> call; // or a routine:
+        std::shared_ptr<DelayedCall> call;
+    };
+    struct TimedWait {
+        double due;
+        std::uint64_t seq;
         std::uint64_t task;
         std::coroutine_handle<> handle;
     };
     struct Later {
-        bool operator()(const Timed& a, const Timed& b) const {
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const {
             return a.due != b.due ? a.due > b.due : a.seq > b.seq;
         }
     };
@@ -82,9 +89,13 @@ private:
         std::function<bool()> predicate;
     };
 
-    void push(std::vector<Timed>& heap, Timed entry);
-    void runHeap(std::vector<Timed>& heap, double now);
-    void fire(const std::shared_ptr<DelayedCall>& call);
+    template <class T>
+    void push(std::vector<T>& heap, T entry);
+    template <class T>
+    void takeDue(std::vector<T>& heap, double now, std::vector<T>& out);
+    void runScaled(double now);
+    void runReal(double now);
+    void fire(std::shared_ptr<DelayedCall>&& call);
     void resume(std::uint64_t taskId, std::coroutine_handle<> h);
     void finish(RoutineTask& task);
     RoutineTask* live(std::uint64_t taskId);
@@ -92,13 +103,15 @@ private:
     Engine& engine_;
     std::uint64_t nextSeq_ = 1;
     std::uint64_t nextTask_ = 1;
-    std::vector<Timed> scaled_;
-    std::vector<Timed> real_;
+    std::vector<TimedCall> calls_;
+    std::vector<TimedWait> scaled_;
+    std::vector<TimedWait> real_;
     std::vector<Waiting> frameWaits_;
     std::vector<Waiting> fixedWaits_;
     std::vector<Waiting> untilWaits_;
     std::unordered_map<std::uint64_t, std::unique_ptr<RoutineTask>> tasks_;
-    std::vector<Timed> dueScratch_;
+    std::vector<TimedCall> dueCalls_;
+    std::vector<TimedWait> dueWaits_;
 
     std::mutex postedMutex_;
     std::vector<std::function<void()>> posted_;
