@@ -46,8 +46,7 @@ void Request::fail(std::string_view field, std::string_view what) const {
     throw CommandError(command_ + ": " + std::string(field) + " " + std::string(what));
 }
 
-long long Request::checkedInteger(std::string_view field, const nlohmann::json& v, long long min,
-                                  long long max) const {
+long long Request::checkedInteger(std::string_view field, const nlohmann::json& v, long long min, long long max) const {
     const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
     if (!v.is_number_integer()) fail(field, "must be " + range + ", got " + show(v));
     if (v.is_number_unsigned()) {
@@ -145,9 +144,9 @@ void Driver::addFrameState(Reply& reply) const {
 long long Driver::framesFor(const Request& request, std::string_view field, double seconds) const {
     // The tolerance keeps 1.0 s at 1/60 s from rounding up to 61 frames.
     const double frames = std::max(0.0, std::ceil(seconds / dt_ - 1e-6));
-    if (frames > static_cast<double>(kMaxFrames))
-        throw CommandError(request.command() + ": " + std::string(field) + " " + formatNumber(seconds) +
-                           " s at dt " + formatNumber(dt_) + " s is more than " + std::to_string(kMaxFrames) +
+    if (frames > static_cast<double>(frameLimit_))
+        throw CommandError(request.command() + ": " + std::string(field) + " " + formatNumber(seconds) + " s at dt " +
+                           formatNumber(dt_) + " s is more than " + std::to_string(frameLimit_) +
                            " frames, the most one command runs");
     return static_cast<long long>(frames);
 }

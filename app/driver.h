@@ -5,6 +5,10 @@
 // Commands live in a table (name -> accepted fields, handler), so that the commands of later subsystems are
 // added with addCommand() from their own files; the "object" and "screen" replies grow the same way through
 // addObjectInspector() and addScreenSection().
+//
+// Choices a script relies on: a field a command does not take is refused (a misspelt "frames" must not fall
+// back to its default); a refused command runs no frame; "load" runs the frame that completes the load;
+// "until scene" waits for the active scene; "object" of a name that is nowhere is ok with found false.
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
@@ -70,7 +74,7 @@ public:
 
     static constexpr std::size_t kMaxLineBytes = std::size_t{1} << 20;
     static constexpr int kMaxDepth = 64;
-    // Bounds every stepping command, so that a typo in a script cannot hang the driver.
+    // Bounds every stepping command by default, so that a typo in a script cannot hang the driver.
     static constexpr long long kMaxFrames = 1'000'000;
     static constexpr std::size_t kMaxLogLinesPerReply = 10'000;
     static constexpr double kDefaultDt = 1.0 / 60.0;
@@ -91,6 +95,9 @@ public:
     // Set by "quit", or by the game asking the application to quit.
     bool quitRequested() const;
     double dt() const { return dt_; }
+    // The most frames one command may run (kMaxFrames unless lowered, as the fuzz target does).
+    long long frameLimit() const { return frameLimit_; }
+    void setFrameLimit(long long frames) { frameLimit_ = frames > 0 ? frames : 1; }
     engine::Engine& engine() { return engine_; }
 
     // Adds or replaces command `name`; `fields` are the fields it accepts besides "cmd".
@@ -113,7 +120,7 @@ private:
 
     Reply dispatch(std::string_view line);
     void addBuiltinCommands();
-    // Frames of dt() needed for `seconds` of real time, refused beyond kMaxFrames.
+    // Frames of dt() needed for `seconds` of real time, refused beyond frameLimit().
     long long framesFor(const Request& request, std::string_view field, double seconds) const;
 
     void step(const Request& request, Reply& reply);
@@ -131,6 +138,7 @@ private:
 
     engine::Engine& engine_;
     double dt_ = kDefaultDt;
+    long long frameLimit_ = kMaxFrames;
     std::map<std::string, Command, std::less<>> commands_;
     std::vector<ObjectInspector> inspectors_;
     std::vector<std::pair<std::string, ScreenSection>> sections_;

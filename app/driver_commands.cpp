@@ -62,9 +62,9 @@ engine::Value toValue(const nlohmann::json& v, std::size_t index) {
 }
 
 // The first object of that name, preferring one active in the hierarchy; inactive objects count too.
-const engine::GameObject* findObject(const engine::Engine& engine, std::string_view name) {
+const engine::GameObject* findObject(engine::Engine& engine, std::string_view name) {
     const engine::GameObject* inactive = nullptr;
-    for (const engine::Scene* scene : const_cast<engine::Engine&>(engine).scenes().loadedScenes())
+    for (const engine::Scene* scene : engine.scenes().loadedScenes())
         for (const auto& object : scene->objects()) {
             if (object->destroyed() || object->name() != name) continue;
             if (object->activeInHierarchy()) return object.get();
@@ -94,7 +94,7 @@ void Driver::addBuiltinCommands() {
 }
 
 void Driver::step(const Request& request, Reply& reply) {
-    stepFrames(request.integer("frames", 1, 0, kMaxFrames));
+    stepFrames(request.integer("frames", 1, 0, frameLimit_));
     addFrameState(reply);
 }
 
@@ -106,8 +106,7 @@ void Driver::advance(const Request& request, Reply& reply) {
 
 void Driver::until(const Request& request, Reply& reply) {
     const std::string what = request.oneOf({"active", "scene", "timeScale"});
-    const long long limit =
-        framesFor(request, "timeout", request.number("timeout", kDefaultUntilTimeout, 0.0, kHuge));
+    const long long limit = framesFor(request, "timeout", request.number("timeout", kDefaultUntilTimeout, 0.0, kHuge));
     std::function<bool()> holds;
     if (what == "timeScale") {
         const double target = request.number("timeScale", 0.0, kHuge);
@@ -252,7 +251,9 @@ void Driver::log(const Request& request, Reply& reply) {
     const std::size_t last = std::min(lines.size(), first + kMaxLogLinesPerReply);
     auto out = nlohmann::ordered_json::array();
     for (std::size_t i = first; i < last; ++i)
-        out.push_back({{"level", std::string(engine::toString(lines[i].level))}, {"text", lines[i].text}, {"frame", lines[i].frame}});
+        out.push_back({{"level", std::string(engine::toString(lines[i].level))},
+                       {"text", lines[i].text},
+                       {"frame", lines[i].frame}});
     reply["lines"] = std::move(out);
     reply["next"] = last;
 }

@@ -40,10 +40,12 @@ std::optional<std::string> checkJsonLimits(std::string_view text, std::size_t ma
 namespace {
 // nlohmann's texts start with "[json.exception.parse_error.101] parse error at line 1, column 4: ";
 // keep only what went wrong, since the byte position is given on its own.
-std::string parserReason(const nlohmann::json::parse_error& e) {
+std::string reason(const nlohmann::json::exception& e) {
     std::string_view what = e.what();
-    if (const auto at = what.find("parse error"); at != std::string_view::npos) {
-        what.remove_prefix(at);
+    if (what.starts_with("[json.exception.")) {
+        if (const auto close = what.find("] "); close != std::string_view::npos) what.remove_prefix(close + 2);
+    }
+    if (what.starts_with("parse error")) {
         if (const auto colon = what.find(": "); colon != std::string_view::npos) what.remove_prefix(colon + 2);
     }
     return std::string(what);
@@ -52,10 +54,16 @@ std::string parserReason(const nlohmann::json::parse_error& e) {
 
 nlohmann::json parseJsonGuarded(std::string_view text, std::size_t maxBytes, int maxDepth) {
     if (auto problem = checkJsonLimits(text, maxBytes, maxDepth)) throw JsonError(*problem);
+    // nlohmann's lexer takes a NUL byte for the end of input and would silently drop whatever follows it.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        throw JsonError("invalid JSON at byte " + std::to_string(nul + 1) + ": a NUL byte");
     try {
         return nlohmann::json::parse(text.begin(), text.end());
     } catch (const nlohmann::json::parse_error& e) {
-        throw JsonError("invalid JSON at byte " + std::to_string(e.byte) + ": " + parserReason(e));
+        throw JsonError("invalid JSON at byte " + std::to_string(e.byte) + ": " + reason(e));
+    } catch (const nlohmann::json::exception& e) {
+        // A number too large for a double is reported as out of range rather than as a syntax error.
+        throw JsonError("invalid JSON: " + reason(e));
     }
 }
 

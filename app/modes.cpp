@@ -1,0 +1,114 @@
+#include "app/modes.h"
+
+#include "app/driver.h"
+#include "content/game_content.h"
+#include "engine/engine.h"
+
+#include <fmt/format.h>
+
+#include <istream>
+#include <memory>
+#include <ostream>
+
+namespace app {
+
+namespace {
+
+constexpr int kStartupFailed = 2;
+constexpr int kGameFailed = 1;
+
+// The engine over the chosen data directory, or nothing (with the reason on `err`) when it cannot start.
+std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream& err) {
+    engine::EngineConfig config;
+    config.dataDir = options.dataDir;
+    config.seed = options.seed;
+    config.echoLevel = options.logLevel;
+    try {
+        return std::make_unique<engine::Engine>(std::move(config));
+    } catch (const engine::StartupError& e) {
+        err << "pounce: cannot start: " << e.what() << "\n";
+        return nullptr;
+    }
+}
+
+std::string joined(const std::vector<std::string>& names) {
+    std::string s;
+    for (const auto& n : names) s += (s.empty() ? "" : ", ") + n;
+    return s.empty() ? "none" : s;
+}
+
+} // namespace
+
+int runSummary(const Options& options, std::ostream& out, std::ostream& err) {
+    constexpr int kFrames = 300;
+    constexpr double kDt = 1.0 / 60.0;
+    auto engine = startEngine(options, err);
+    if (!engine) return kStartupFailed;
+    try {
+        std::vector<std::string> loaded;
+        engine->scenes().addLoadedListener(
+            [&](engine::Scene& s, engine::LoadSceneMode) { loaded.push_back(s.name()); });
+        content::boot(*engine);
+        int frames = 0;
+        for (; frames < kFrames && !engine->quitRequested(); ++frames) engine->frame(kDt);
+
+        const auto& clock = engine->time();
+        out << fmt::format("pounce: {} frames headless at 60 fps, {:.2f} s of real time, {:.2f} s of game time\n",
+                           frames, clock.realtimeSinceStartup(), clock.time());
+        out << fmt::format("scenes loaded: {}; active scene: {}\n", joined(loaded),
+                           engine->scenes().activeScene().name());
+        for (const engine::Scene* scene : engine->scenes().loadedScenes()) {
+            std::vector<std::string> roots;
+            for (const auto* root : scene->rootObjects())
+                if (root->activeInHierarchy()) roots.push_back(root->name());
+            std::size_t objects = 0;
+            for (const auto& o : scene->objects())
+                if (!o->destroyed()) ++objects;
+            out << fmt::format("scene {}: {} object{}; active roots: {}\n", scene->name(), objects,
+                               objects == 1 ? "" : "s", joined(roots));
+        }
+        const std::size_t keys = engine->prefs().entries().size();
+        out << fmt::format("profile: {} key{} in {}\n", keys, keys == 1 ? "" : "s", engine->prefs().file().string());
+        engine->quit();
+        return out ? 0 : kGameFailed;
+    } catch (const std::exception& e) {
+        err << "pounce: the game failed: " << e.what() << "\n";
+        return kGameFailed;
+    }
+}
+
+int runDrive(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    auto engine = startEngine(options, err);
+    if (!engine) return kStartupFailed;
+    try {
+        Driver driver(*engine);
+        driver.boot();
+        const bool delivered = serve(driver, in, out);
+        // The end of input closes the game as a quit would, so components hear of it and the store is saved.
+        engine->quit();
+        if (!delivered) {
+            err << "pounce: standard output closed; the driver stopped\n";
+            return kGameFailed;
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        err << "pounce: the game failed: " << e.what() << "\n";
+        return kGameFailed;
+    }
+}
+
+int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    switch (options.mode) {
+    case Mode::Drive: return runDrive(options, in, out, err);
+    case Mode::Play:
+        err << "pounce: this build has no window yet; running the game headless instead\n";
+        return runSummary(options, out, err);
+    case Mode::Autoplay:
+        err << "pounce: this build has no autoplay bot yet; running the game headless instead\n";
+        return runSummary(options, out, err);
+    case Mode::Summary: break;
+    }
+    return runSummary(options, out, err);
+}
+
+} // namespace app

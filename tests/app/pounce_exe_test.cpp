@@ -1,0 +1,119 @@
+// The real executable as a child process: what a script or a CI job sees.
+#include "engine_fixture.h"
+
+#include <nlohmann/json.hpp>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+// build/<preset>/tests/app_tests -> build/<preset>/app/pounce
+fs::path pounceBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pounce"; }
+
+std::string slurp(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Outcome {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class PounceExeTest : public ::testing::Test {
+protected:
+    // Runs pounce with `args`, feeding `input` on standard input.
+    Outcome run(const std::string& args, const std::string& input = "") {
+        const fs::path binary = pounceBinary();
+        EXPECT_TRUE(fs::exists(binary)) << binary;
+        const fs::path in = dir.path() / "in.txt", out = dir.path() / "out.txt", err = dir.path() / "err.txt";
+        std::ofstream(in, std::ios::binary) << input;
+        const std::string command = "'" + binary.string() + "' " + args + " <'" + in.string() + "' >'" + out.string() +
+                                    "' 2>'" + err.string() + "'";
+        const int status = std::system(command.c_str());
+        Outcome r;
+        r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        r.out = slurp(out);
+        r.err = slurp(err);
+        return r;
+    }
+    std::string dataDir() const { return "'" + (dir.path() / "data").string() + "'"; }
+
+    testing_support::TempDir dir;
+};
+
+std::vector<json> replies(const std::string& out) {
+    std::vector<json> list;
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) list.push_back(json::parse(line));
+    return list;
+}
+
+TEST_F(PounceExeTest, DriveAnswersEachLineOnStdoutUntilQuitWithTheLogOnStderr) {
+    const Outcome r = run("drive --log-level debug --data-dir " + dataDir(),
+                          R"({"cmd":"step"})" "\n"
+                          "not json\n"
+                          R"({"cmd":"set_prefs","prefs":{"coins":{"type":"int","value":7}}})" "\n"
+                          R"({"cmd":"prefs"})" "\n"
+                          R"({"cmd":"quit"})" "\n"
+                          R"({"cmd":"step"})" "\n");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    const auto list = replies(r.out); // a log line on stdout would fail to parse here
+    ASSERT_EQ(list.size(), 5u) << r.out;
+    EXPECT_EQ(list[0]["ok"], true);
+    EXPECT_EQ(list[0]["frame"], 2) << "the boot frame ran before the first command";
+    EXPECT_EQ(list[1]["ok"], false);
+    EXPECT_EQ(list[3]["prefs"]["coins"], json({{"type", "int"}, {"value", 7}}));
+    EXPECT_EQ(list[4], json({{"ok", true}}));
+}
+
+TEST_F(PounceExeTest, EndOfInputEndsTheDriverAndKeepsWhatWasWritten) {
+    Outcome r = run("drive --data-dir " + dataDir(),
+                    R"({"cmd":"set_prefs","prefs":{"name":{"type":"string","value":"Tig"}}})");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(replies(r.out).size(), 1u);
+    r = run("--data-dir " + dataDir() + " drive", R"({"cmd":"prefs"})" "\n");
+    ASSERT_EQ(replies(r.out).size(), 1u) << r.out << r.err;
+    EXPECT_EQ(replies(r.out)[0]["prefs"]["name"]["value"], "Tig");
+}
+
+TEST_F(PounceExeTest, WithoutASubcommandItRunsFiveSecondsAndSaysWhatRan) {
+    const Outcome r = run("--data-dir " + dataDir());
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("300 frames"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("5.00 s of game time"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("scenes loaded: "), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("profile: "), std::string::npos) << r.out;
+}
+
+TEST_F(PounceExeTest, AnUnusableDataDirectoryOrBadUsageEndsWithAClearError) {
+    // Tests run as root, so only a path under a regular file is sure to be unusable.
+    const fs::path file = dir.path() / "plain-file";
+    std::ofstream(file) << "x";
+    const std::string blocked = (file / "data").string();
+    for (const std::string sub : {"drive", ""}) {
+        const Outcome r = run(sub + " --data-dir '" + blocked + "'", R"({"cmd":"step"})" "\n");
+        EXPECT_EQ(r.exitCode, 2) << sub;
+        EXPECT_NE(r.err.find(blocked), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << sub;
+    }
+    const Outcome usage = run("--log-level loud --data-dir " + dataDir());
+    EXPECT_EQ(usage.exitCode, 64);
+    EXPECT_NE(usage.err.find("loud"), std::string::npos) << usage.err;
+}
+
+} // namespace
