@@ -11,8 +11,9 @@ struct ListenerState {
 };
 } // namespace
 
-void AudioSource::awake() {
-    if (playOnAwake && clip_) play();
+// On enable rather than awake: a source is not live yet while it wakes, and play() needs it live.
+void AudioSource::onEnable() {
+    if (playOnAwake && clip_ && !playing_) play();
 }
 
 void AudioSource::play() {

@@ -39,7 +39,7 @@ public:
     // How many times play() started a clip; lets tests tell a restart from a continuation.
     int starts() const { return starts_; }
 
-    void awake() override;
+    void onEnable() override;
     void update() override;
     void onDisable() override { playing_ = false; }
 

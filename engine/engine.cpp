@@ -1,11 +1,19 @@
 #include "engine/engine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <system_error>
 #include <unistd.h>
 
 namespace engine {
+
+namespace detail {
+std::size_t nextTypeSlot() {
+    static std::atomic<std::size_t> next{0};
+    return next++;
+}
+} // namespace detail
 
 namespace {
 thread_local Engine* tCurrent = nullptr;

@@ -144,24 +144,38 @@ private:
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> statics_;
-    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
+    std::vector<std::shared_ptr<void>> statics_;  // by detail::typeSlot
+    std::vector<std::shared_ptr<void>> services_; // by detail::typeSlot
     std::vector<System*> systems_;
     std::vector<std::weak_ptr<Object>> destroyQueue_;
     std::uint64_t seq_ = 0;
     bool quitRequested_ = false;
 };
 
+namespace detail {
+// A dense number per type, the same in every engine of the process; it only names a slot, holds no state.
+std::size_t nextTypeSlot();
+template <class T>
+std::size_t typeSlot() {
+    static const std::size_t slot = nextTypeSlot();
+    return slot;
+}
+} // namespace detail
+
 template <class T>
 T& Engine::statics() {
-    auto& slot = statics_[std::type_index(typeid(T))];
+    const std::size_t id = detail::typeSlot<T>();
+    if (id >= statics_.size()) statics_.resize(id + 1);
+    auto& slot = statics_[id];
     if (!slot) slot = std::make_shared<T>();
     return *static_cast<T*>(slot.get());
 }
 
 template <class T>
 T& Engine::service() {
-    auto& slot = services_[std::type_index(typeid(T))];
+    const std::size_t id = detail::typeSlot<T>();
+    if (id >= services_.size()) services_.resize(id + 1);
+    auto& slot = services_[id];
     if (!slot) {
         auto made = std::make_shared<T>(*this);
         if constexpr (std::is_base_of_v<System, T>) addSystem(*made);
