@@ -5,14 +5,18 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <bit>
+#include <chrono>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
 #include <system_error>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 
@@ -39,6 +43,10 @@ enum class Tag : int { Int = 0, Float = 1, String = 2 };
 // sqlite shell) to release its lock before the write is reported as failed and retried later.
 constexpr int kBusyTimeoutMs = 250;
 
+// Checking whether the file was removed costs a stat(), a tenth of a write; writes that land in a removed
+// file are still in memory and are rewritten when it is noticed, so a check per interval is enough.
+constexpr auto kMoveCheckInterval = std::chrono::seconds(1);
+
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID";
 constexpr const char* kUpsert = "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
@@ -58,8 +66,11 @@ struct DamagedFile {
     std::string reason;
 };
 
-// A null pointer binds SQL NULL, so an empty view must still point somewhere.
-const char* textData(std::string_view text) { return text.data() ? text.data() : ""; }
+// SQLITE_STATIC: every statement is stepped and reset before the bound text goes away. A null pointer
+// would bind SQL NULL, so an empty view still points somewhere.
+void bindText(sqlite3_stmt* stmt, int index, std::string_view text) {
+    sqlite3_bind_text64(stmt, index, text.data() ? text.data() : "", text.size(), SQLITE_STATIC, SQLITE_UTF8);
+}
 
 std::string columnText(sqlite3_stmt* stmt, int column) {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, column));
@@ -151,7 +162,8 @@ ValueMap loadValues(sqlite3* db, const fs::path& file) {
     ValueMap values;
     int rc = 0;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT) throw DamagedFile{"an entry has a key that is not text"};
+        if (sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT)
+            throw DamagedFile{"an entry has a key that is not text"};
         std::string key = columnText(stmt.get(), 0);
         PrefValue value = readValue(stmt.get(), key);
         values.emplace(std::move(key), std::move(value));
@@ -184,12 +196,15 @@ void moveAside(const fs::path& file, const std::string& reason, Log& log) {
         target = withSuffix(file, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
         std::error_code ec;
         bool taken = fs::exists(fs::symlink_status(target, ec));
-        for (std::string_view sidecar : kSidecars) taken = taken || fs::exists(fs::symlink_status(withSuffix(target, sidecar), ec));
+        for (std::string_view sidecar : kSidecars)
+            taken = taken || fs::exists(fs::symlink_status(withSuffix(target, sidecar), ec));
         if (!taken) break;
     }
     std::error_code ec;
     fs::rename(file, target, ec);
-    if (ec) throw StorageError("profile store " + file.string() + " is damaged (" + reason + ") and cannot be moved to " + target.string() + ": " + ec.message());
+    if (ec)
+        throw StorageError("profile store " + file.string() + " is damaged (" + reason + ") and cannot be moved to " +
+                           target.string() + ": " + ec.message());
     // A journal left behind would be replayed into the fresh store, so failing to move one is fatal too.
     for (std::string_view sidecar : kSidecars) {
         const fs::path from = withSuffix(file, sidecar);
@@ -263,7 +278,8 @@ Opened openStore(const fs::path& file, Log& log) {
     try {
         return openOnce(file, log);
     } catch (const DamagedFile& damaged) {
-        throw StorageError("profile store " + file.string() + " is still unreadable after a fresh start: " + damaged.reason);
+        throw StorageError("profile store " + file.string() + " is still unreadable after a fresh start: " +
+                           damaged.reason);
     }
 }
 
@@ -281,9 +297,8 @@ void bindValue(sqlite3_stmt* stmt, const PrefValue& value) {
         sqlite3_bind_int(stmt, 2, static_cast<int>(Tag::Float));
         sqlite3_bind_double(stmt, 3, static_cast<double>(*real));
     } else {
-        const std::string& text = std::get<std::string>(value);
         sqlite3_bind_int(stmt, 2, static_cast<int>(Tag::String));
-        sqlite3_bind_text(stmt, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+        bindText(stmt, 3, std::get<std::string>(value));
     }
 }
 
@@ -298,8 +313,11 @@ struct Prefs::Impl {
     // After a failed write the file lags behind memory; the next write or save() rewrites it whole.
     bool inSync = true;
     bool reopen = false;
+    std::chrono::steady_clock::time_point nextMoveCheck{};
 
     Impl(fs::path path, Log& logRef) : file(std::move(path)), log(logRef) {
+        // SQLite would take an empty name as a throwaway temporary database.
+        if (file.empty()) throw StorageError("no path given for the profile store");
         Opened opened = openStore(file, log);
         store = std::move(opened.store);
         values = std::move(opened.values);
@@ -310,6 +328,18 @@ struct Prefs::Impl {
         if (it == values.end()) return fallback;
         const T* value = std::get_if<T>(&it->second);
         return value ? *value : fallback;
+    }
+
+    // Games set the same value every frame; when the file already holds it there is nothing to write.
+    // Floats compare by bits, so -0.0 still replaces 0.0.
+    template <class T, class V> bool alreadyStored(std::string_view key, const V& value) const {
+        if (!inSync) return false;
+        const auto it = values.find(key);
+        const T* held = it == values.end() ? nullptr : std::get_if<T>(&it->second);
+        if constexpr (std::is_same_v<T, float>)
+            return held && std::bit_cast<std::uint32_t>(*held) == std::bit_cast<std::uint32_t>(value);
+        else
+            return held && *held == value;
     }
 
     // The slot for `key`, created when missing; the caller assigns it and then calls persist().
@@ -326,7 +356,7 @@ struct Prefs::Impl {
         }
         sqlite3_stmt* stmt = store.upsert.get();
         ResetOnExit reset{stmt};
-        sqlite3_bind_text(stmt, 1, textData(key), static_cast<int>(key.size()), SQLITE_STATIC);
+        bindText(stmt, 1, key);
         bindValue(stmt, value);
         finishWrite(sqlite3_step(stmt), key);
     }
@@ -341,7 +371,7 @@ struct Prefs::Impl {
         }
         sqlite3_stmt* stmt = store.erase.get();
         ResetOnExit reset{stmt};
-        sqlite3_bind_text(stmt, 1, textData(key), static_cast<int>(key.size()), SQLITE_STATIC);
+        bindText(stmt, 1, key);
         finishWrite(sqlite3_step(stmt), key);
     }
 
@@ -352,23 +382,34 @@ struct Prefs::Impl {
             return;
         }
         ResetOnExit reset{store.eraseAll.get()};
-        finishWrite(sqlite3_step(store.eraseAll.get()), "(all keys)");
+        finishWrite(sqlite3_step(store.eraseAll.get()), {}, true);
     }
 
-    void finishWrite(int rc, std::string_view key) {
+    void finishWrite(int rc, std::string_view key, bool allKeys = false) {
         if (rc != SQLITE_DONE) {
-            reportFailure("cannot write '" + std::string(key) + "' to " + file.string() + ": " +
-                          describe(store.db.get(), rc) + "; the value is kept and written again with the next change");
+            std::string change = "the deletion of every key";
+            if (!allKeys) change.assign("'").append(key).append("'");
+            reportFailure("cannot write " + change + " to " + file.string() + ": " + describe(store.db.get(), rc) +
+                          "; kept in memory and written at the next change, save or exit");
             return;
         }
-        // On POSIX a removed file stays writable through its open handle, so a successful write can still be
-        // a lost one; rebuild the store at its path at once.
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= nextMoveCheck) {
+            nextMoveCheck = now + kMoveCheckInterval;
+            catchUp();
+        }
+    }
+
+    // On POSIX a removed file stays writable through its open handle, so a successful write can still be a
+    // lost one: detect that and rebuild the store at its path, then retry whatever an outage kept in memory.
+    bool catchUp() {
         int moved = 0;
-        if (sqlite3_file_control(store.db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+        if (inSync && sqlite3_file_control(store.db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+            moved) {
             reportFailure("profile store " + file.string() + " was removed or replaced while in use; writing it anew");
             reopen = true;
-            resync();
         }
+        return inSync || resync();
     }
 
     // One line per outage: a full disk must not flood the log with a line per write.
@@ -398,7 +439,7 @@ struct Prefs::Impl {
         for (auto it = values.begin(); ok && it != values.end(); ++it) {
             sqlite3_stmt* stmt = store.upsert.get();
             ResetOnExit reset{stmt};
-            sqlite3_bind_text(stmt, 1, it->first.data(), static_cast<int>(it->first.size()), SQLITE_STATIC);
+            bindText(stmt, 1, it->first);
             bindValue(stmt, it->second);
             ok = sqlite3_step(stmt) == SQLITE_DONE;
         }
@@ -409,13 +450,15 @@ struct Prefs::Impl {
             reportFailure("cannot rewrite profile store " + file.string() + ": " + reason);
             return false;
         }
-        if (!inSync) log.info("profile store " + file.string() + " is written again (" + std::to_string(values.size()) + " entries)");
+        if (!inSync)
+            log.info("profile store " + file.string() + " is written again (" + std::to_string(values.size()) +
+                     " entries)");
         inSync = true;
         return true;
     }
 
     void save() {
-        if (!inSync && !resync()) return;
+        if (!catchUp()) return;
         sqlite3_stmt* stmt = store.checkpoint.get();
         ResetOnExit reset{stmt};
         const int rc = sqlite3_step(stmt);
@@ -430,7 +473,7 @@ Prefs::Prefs(std::filesystem::path file, Log& log) : impl_(std::make_unique<Impl
 
 Prefs::~Prefs() {
     // Last chance for changes that an outage kept in memory only.
-    if (!impl_->inSync) impl_->resync();
+    impl_->catchUp();
 }
 
 int Prefs::getInt(std::string_view key, int fallback) const { return impl_->get<int>(key, fallback); }
@@ -445,18 +488,21 @@ std::string Prefs::getString(std::string_view key, std::string_view fallback) co
 }
 
 void Prefs::setInt(std::string_view key, int value) {
+    if (impl_->alreadyStored<int>(key, value)) return;
     PrefValue& slot = impl_->slot(key);
     slot = value;
     impl_->persist(key, slot);
 }
 
 void Prefs::setFloat(std::string_view key, float value) {
+    if (impl_->alreadyStored<float>(key, value)) return;
     PrefValue& slot = impl_->slot(key);
     slot = value;
     impl_->persist(key, slot);
 }
 
 void Prefs::setString(std::string_view key, std::string_view value) {
+    if (impl_->alreadyStored<std::string>(key, value)) return;
     PrefValue& slot = impl_->slot(key);
     // Assigning into the held string reuses its buffer when the key already holds a string.
     if (auto* text = std::get_if<std::string>(&slot))

@@ -146,6 +146,7 @@ TEST_F(PrefsTest, EveryValueSurvivesReopenExactlyAndEntriesAreSorted) {
     };
     {
         Prefs prefs(file, log);
+        prefs.setFloat("f.negative.zero", 0.0f); // equal to -0.0 by ==, yet must be replaced
         for (const auto& [key, value] : written) {
             if (const int* number = std::get_if<int>(&value)) prefs.setInt(key, *number);
             else if (const float* real = std::get_if<float>(&value)) prefs.setFloat(key, *real);
@@ -197,6 +198,8 @@ struct DamageCase {
     std::function<void(const fs::path&)> make;
 };
 
+void PrintTo(const DamageCase& damage, std::ostream* out) { *out << damage.name; }
+
 std::string garbage(size_t size) {
     std::string bytes(size, '\0');
     unsigned state = 12345;
@@ -216,9 +219,13 @@ const DamageCase kDamageCases[] = {
     {"GarbageBytes", [](const fs::path& p) { writeBytes(p, garbage(5000)); }},
     {"TruncatedHeader", [](const fs::path& p) { writeBytes(p, std::string("SQLite format 3\0\x10\x00", 18)); }},
     {"AnotherProgramsDatabase",
-     [](const fs::path& p) { rawExec(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)"); }},
+     [](const fs::path& p) {
+         rawExec(p, "CREATE TABLE scores(name TEXT, points INTEGER); INSERT INTO scores VALUES('a', 1)");
+     }},
     {"PrefsTableOfAnotherShape",
-     [](const fs::path& p) { rawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)"); }},
+     [](const fs::path& p) {
+         rawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)");
+     }},
     {"UnknownTypeTagStillInWal",
      [](const fs::path& p) {
          validStore(p);
@@ -234,7 +241,7 @@ const DamageCase kDamageCases[] = {
          validStore(p, 200);
          std::string bytes = readBytes(p);
          ASSERT_GT(bytes.size(), 4096u * 3);
-         bytes.replace(4096 * 2, 4096, garbage(4096)); // an interior page of the table
+         bytes.replace(4096 * 2, 4096, garbage(4096)); // a page of the table's b-tree
          writeBytes(p, bytes);
      }},
 };
@@ -313,17 +320,26 @@ TEST_F(PrefsTest, UncreatableStoreThrowsStorageErrorNamingThePath) {
 }
 
 TEST_F(PrefsTest, RemovedFileIsWrittenAnewFromMemory) {
-    {
-        Prefs prefs(file, log);
-        prefs.setInt("a", 1);
-        for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
-        EXPECT_NO_THROW(prefs.setInt("b", 2));
-        EXPECT_EQ(prefs.getInt("b"), 2);
+    // Noticed at save() or at the latest when the store closes, even between periodic checks.
+    for (const bool viaSave : {true, false}) {
+        SCOPED_TRACE(viaSave ? "save" : "close");
+        {
+            Prefs prefs(file, log);
+            prefs.setInt("a", 1);
+            for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(file.string() + suffix);
+            EXPECT_NO_THROW(prefs.setInt("b", 2));
+            EXPECT_EQ(prefs.getInt("b"), 2);
+            if (viaSave) {
+                prefs.save();
+                EXPECT_TRUE(log.contains(file.string(), LogLevel::Error));
+            }
+        }
         EXPECT_TRUE(log.contains(file.string(), LogLevel::Error));
+        Prefs reopened(file, log);
+        EXPECT_EQ(reopened.getInt("a"), 1);
+        EXPECT_EQ(reopened.getInt("b"), 2);
+        fs::remove(file);
     }
-    Prefs reopened(file, log);
-    EXPECT_EQ(reopened.getInt("a"), 1);
-    EXPECT_EQ(reopened.getInt("b"), 2);
 }
 
 TEST_F(PrefsTest, FailedWritesStayInMemoryAndReachTheFileOnceItIsWritable) {
@@ -335,13 +351,14 @@ TEST_F(PrefsTest, FailedWritesStayInMemoryAndReachTheFileOnceItIsWritable) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_NO_THROW(prefs.setInt("b", 2));
     EXPECT_NO_THROW(prefs.deleteKey("gone"));
+    EXPECT_NO_THROW(prefs.setInt("b", 2));
     EXPECT_EQ(prefs.getInt("b"), 2);
     EXPECT_FALSE(prefs.hasKey("gone"));
     ASSERT_EQ(log.lines().size(), 1u) << "one error per outage, not one per write";
     EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
     EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos);
+    EXPECT_NE(log.lines()[0].text.find("'gone'"), std::string::npos) << log.lines()[0].text;
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 

@@ -1,0 +1,86 @@
+#pragma once
+// Shared main for benchmark programs: runs the benchmarks as usual, then prints how each named pair
+// compares, so a goal such as "at most 3x a plain hash map" is read off the output, not worked out by hand.
+// Use: `int main(int argc, char** argv) { return engine::bench::runWithRatios(argc, argv, {{"a", "b", 3.0}}); }`
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace engine::bench {
+
+struct RatioSpec {
+    std::string numerator;   // benchmark name as printed, e.g. "store_read" or "BM_write/64"
+    std::string denominator;
+    double goal = 0;         // highest acceptable ratio; 0 only reports
+};
+
+// Console output as usual, plus each run's real time per iteration in nanoseconds, by benchmark name.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.iterations == 0) continue;
+            // With --benchmark_repetitions aggregates carry their own name ("x_median"); plain runs of the
+            // same name overwrite each other, the last one wins.
+            nanoseconds_[run.benchmark_name()] = run.GetAdjustedRealTime() * toNanoseconds(run.time_unit);
+        }
+    }
+
+    const std::map<std::string, double>& nanoseconds() const { return nanoseconds_; }
+
+private:
+    static double toNanoseconds(benchmark::TimeUnit unit) {
+        switch (unit) {
+        case benchmark::kNanosecond: return 1;
+        case benchmark::kMicrosecond: return 1e3;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kSecond: return 1e9;
+        }
+        return 1;
+    }
+
+    std::map<std::string, double> nanoseconds_;
+};
+
+// Prints one line per spec, "ratio a/b: 1.40 (goal <= 3)"; returns how many goals were missed.
+inline int printRatios(const std::map<std::string, double>& nanoseconds, const std::vector<RatioSpec>& specs) {
+    int missed = 0;
+    for (const RatioSpec& spec : specs) {
+        const auto top = nanoseconds.find(spec.numerator);
+        const auto bottom = nanoseconds.find(spec.denominator);
+        std::printf("ratio %s/%s: ", spec.numerator.c_str(), spec.denominator.c_str());
+        if (top == nanoseconds.end() || bottom == nanoseconds.end() || bottom->second <= 0) {
+            std::printf("not measured (benchmark filtered out or failed)\n");
+            continue;
+        }
+        const double ratio = top->second / bottom->second;
+        std::printf("%.2f", ratio);
+        if (spec.goal > 0) {
+            const bool met = ratio <= spec.goal;
+            missed += met ? 0 : 1;
+            std::printf(" (goal <= %g%s)", spec.goal, met ? "" : ", MISSED");
+        }
+        std::printf("\n");
+    }
+    std::fflush(stdout);
+    return missed;
+}
+
+// A benchmark main that ends with the ratios. A missed goal is reported, not an exit failure: timings on a
+// loaded machine are too noisy to fail a build on.
+inline int runWithRatios(int argc, char** argv, std::vector<RatioSpec> specs) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    printRatios(reporter.nanoseconds(), specs);
+    return 0;
+}
+
+} // namespace engine::bench

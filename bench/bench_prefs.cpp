@@ -1,0 +1,142 @@
+// The store's reads against a plain hash map, and its durable writes against the bare SQLite upsert it
+// is built on: what the wrapper costs on top of what it cannot avoid.
+#include "bench/bench_main.h"
+#include "engine/log.h"
+#include "engine/prefs.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kKeys = 1000;
+
+// Names shaped like real settings, so hashing and comparing cost what they will in the game.
+std::vector<std::string> makeKeys() {
+    std::vector<std::string> keys;
+    for (int i = 0; i < kKeys; ++i)
+        keys.push_back("settings.group" + std::to_string(i % 17) + ".option_" + std::to_string(i));
+    return keys;
+}
+
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "bench_prefs-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() { fs::remove_all(path_); }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+void storeRead(benchmark::State& state) {
+    TempDir dir;
+    engine::Log log(engine::LogLevel::Off);
+    engine::Prefs prefs(dir.path() / "profile.sqlite3", log);
+    const std::vector<std::string> keys = makeKeys();
+    for (int i = 0; i < kKeys; ++i) prefs.setInt(keys[static_cast<size_t>(i)], i);
+    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(prefs.getInt(views[next], -1));
+        if (++next == views.size()) next = 0;
+    }
+}
+
+void mapRead(benchmark::State& state) {
+    const std::vector<std::string> keys = makeKeys();
+    std::unordered_map<std::string, int> map;
+    for (int i = 0; i < kKeys; ++i) map.emplace(keys[static_cast<size_t>(i)], i);
+    size_t next = 0;
+    for (auto _ : state) {
+        const auto it = map.find(keys[next]);
+        benchmark::DoNotOptimize(it == map.end() ? -1 : it->second);
+        if (++next == keys.size()) next = 0;
+    }
+}
+
+void storeWrite(benchmark::State& state) {
+    TempDir dir;
+    engine::Log log(engine::LogLevel::Off);
+    engine::Prefs prefs(dir.path() / "profile.sqlite3", log);
+    const std::vector<std::string> keys = makeKeys();
+    for (int i = 0; i < kKeys; ++i) prefs.setInt(keys[static_cast<size_t>(i)], i);
+    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    size_t next = 0;
+    int value = 0;
+    for (auto _ : state) {
+        prefs.setInt(views[next], ++value);
+        if (++next == views.size()) next = 0;
+    }
+}
+
+struct DbCloser {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+struct StmtFinalizer {
+    void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
+};
+
+void exec(sqlite3* db, const char* sql) {
+    if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
+}
+
+// The same table, settings and statement the store uses, with nothing around them.
+void sqliteUpsert(benchmark::State& state) {
+    TempDir dir;
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2((dir.path() / "raw.sqlite3").c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const std::unique_ptr<sqlite3, DbCloser> db(raw);
+    exec(db.get(), "PRAGMA journal_mode=WAL");
+    exec(db.get(), "PRAGMA synchronous=NORMAL");
+    exec(db.get(), "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID");
+    sqlite3_stmt* rawStmt = nullptr;
+    sqlite3_prepare_v3(db.get(),
+                       "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
+                       "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value",
+                       -1, SQLITE_PREPARE_PERSISTENT, &rawStmt, nullptr);
+    const std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(rawStmt);
+    const std::vector<std::string> keys = makeKeys();
+    auto upsert = [&](const std::string& key, int value) {
+        sqlite3_bind_text(stmt.get(), 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        sqlite3_bind_int(stmt.get(), 2, 0);
+        sqlite3_bind_int(stmt.get(), 3, value);
+        if (sqlite3_step(stmt.get()) != SQLITE_DONE) state.SkipWithError(sqlite3_errmsg(db.get()));
+        sqlite3_reset(stmt.get());
+    };
+    for (int i = 0; i < kKeys; ++i) upsert(keys[static_cast<size_t>(i)], i);
+    size_t next = 0;
+    int value = 0;
+    for (auto _ : state) {
+        upsert(keys[next], ++value);
+        if (++next == keys.size()) next = 0;
+    }
+}
+
+} // namespace
+
+BENCHMARK(storeRead)->Name("store_read");
+BENCHMARK(mapRead)->Name("unordered_map");
+BENCHMARK(storeWrite)->Name("store_write");
+BENCHMARK(sqliteUpsert)->Name("sqlite_upsert");
+
+int main(int argc, char** argv) {
+    return engine::bench::runWithRatios(argc, argv,
+                                        {{"store_read", "unordered_map", 3.0}, {"store_write", "sqlite_upsert", 1.2}});
+}
