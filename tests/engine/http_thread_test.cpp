@@ -1,0 +1,378 @@
+// HTTP against a loopback server of the test's own; no other host is ever contacted.
+#include "engine/http.h"
+
+#include "engine_fixture.h"
+
+#include <gtest/gtest.h>
+
+#if defined(POUNCE_TEST_HTTPLIB)
+
+// Debian's cpp-httplib is a compiled library built with these options; its header must see the same ones.
+#define CPPHTTPLIB_OPENSSL_SUPPORT
+#define CPPHTTPLIB_ZLIB_SUPPORT
+#define CPPHTTPLIB_BROTLI_SUPPORT
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The server library is not built for ThreadSanitizer, so the sanitizer cannot see its own locking.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libcpp-httplib.so\n"
+           "race:libcpp-httplib.so\n";
+}
+
+using namespace engine;
+using namespace std::chrono_literals;
+using Wall = std::chrono::steady_clock;
+
+namespace {
+
+// Pseudo-random bytes: incompressible, so no transfer encoding hides their size.
+std::string noise(std::size_t n) {
+    std::string s(n, '\0');
+    std::uint32_t x = 2463534242u;
+    for (auto& c : s) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        c = static_cast<char>(x);
+    }
+    return s;
+}
+
+class LoopbackServer {
+public:
+    LoopbackServer() {
+        svr_.set_keep_alive_max_count(1); // no idle connection holds a server thread between requests
+        svr_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++served; });
+        svr_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("hello pounce", "text/plain");
+        });
+        svr_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 404;
+            res.set_content("no such thing", "text/plain");
+        });
+        svr_.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
+            std::string all;
+            for (int i = 0; i < 1024; ++i) all.push_back(static_cast<char>(i % 256));
+            res.set_content(all, "application/octet-stream");
+        });
+        svr_.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
+            const int ms = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 2000;
+            pause(std::chrono::milliseconds(ms));
+            res.set_content("late", "text/plain");
+        });
+        // 20 bytes a second for up to three seconds.
+        svr_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
+                for (int i = 0; i < 60 && !stopping_; ++i) {
+                    if (!sink.write("x", 1)) return false;
+                    pause(50ms);
+                }
+                sink.done();
+                return true;
+            });
+        });
+        svr_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(noise(100'000), "application/octet-stream");
+        });
+        // The same size without a Content-Length: only counting while receiving can stop it.
+        svr_.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+            res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
+                const std::string piece = noise(4096);
+                for (int i = 0; i < 25; ++i)
+                    if (!sink.write(piece.data(), piece.size())) return false;
+                sink.done();
+                return true;
+            });
+        });
+        svr_.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
+        svr_.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/a"); });
+        svr_.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        svr_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("file:///etc/passwd");
+        });
+
+        port_ = svr_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { svr_.listen_after_bind(); });
+        // stop() before the loop is running would be lost and leave the thread listening.
+        while (!svr_.is_running()) std::this_thread::sleep_for(1ms);
+    }
+    ~LoopbackServer() {
+        stopping_ = true;
+        svr_.stop();
+        thread_.join();
+    }
+
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::atomic<int> served{0};
+
+private:
+    void pause(std::chrono::milliseconds d) {
+        const auto until = Wall::now() + d;
+        while (!stopping_ && Wall::now() < until) std::this_thread::sleep_for(5ms);
+    }
+
+    httplib::Server svr_;
+    std::thread thread_;
+    int port_ = 0;
+    std::atomic<bool> stopping_{false};
+};
+
+// A loopback port that nothing listens on.
+int closedPort() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    ::close(fd);
+    return ntohs(addr.sin_port);
+}
+
+class Fetcher : public Component {
+public:
+    std::optional<HttpResult> result;
+    std::thread::id resumedOn;
+    bool resumed = false;
+
+    Routine fetch(std::string url, HttpOptions options) {
+        HttpResult r = co_await engine().service<Http>().get(std::move(url), options);
+        resumed = true;
+        resumedOn = std::this_thread::get_id();
+        result = std::move(r);
+    }
+};
+
+class HttpTest : public testing_support::EngineTest {
+protected:
+    Http& http() { return engine().service<Http>(); }
+
+    // Runs frames (in real time: the transfers are real) until `done` holds or `limit` passes.
+    template <class Pred>
+    bool runUntil(Pred done, std::chrono::milliseconds limit = 5000ms) {
+        const auto deadline = Wall::now() + limit;
+        while (!done()) {
+            if (Wall::now() > deadline) return false;
+            engine().frame(1.0 / 60);
+            std::this_thread::sleep_for(1ms);
+        }
+        return true;
+    }
+    void runFor(std::chrono::milliseconds d) {
+        runUntil([] { return false; }, d);
+    }
+
+    HttpResult fetch(const std::string& url, HttpOptions options = {}) {
+        std::optional<HttpResult> got;
+        http().get(url, options, [&](HttpResult r) { got = std::move(r); });
+        EXPECT_TRUE(runUntil([&] { return got.has_value(); })) << "no result for " << url;
+        return got.value_or(HttpResult{});
+    }
+
+    Fetcher& fetcher() {
+        if (!fetcher_) fetcher_ = &engine().createObject("fetcher").addComponent<Fetcher>();
+        return *fetcher_;
+    }
+
+    LoopbackServer server_;
+    Fetcher* fetcher_ = nullptr;
+};
+
+TEST_F(HttpTest, RoutineAwaitsTheResultOnTheMainThread) {
+    fetcher().startRoutine(fetcher().fetch(server_.url("/hello"), {}));
+    EXPECT_FALSE(fetcher().resumed) << "the transfer runs elsewhere; the routine waits";
+    ASSERT_TRUE(runUntil([&] { return fetcher().resumed; }));
+    EXPECT_EQ(fetcher().resumedOn, std::this_thread::get_id());
+    const HttpResult& r = *fetcher().result;
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(r.status, 200);
+    EXPECT_EQ(r.body, "hello pounce");
+    EXPECT_EQ(r.contentType.rfind("text/plain", 0), 0u) << r.contentType;
+    EXPECT_TRUE(r.error.empty());
+    EXPECT_EQ(http().inFlight(), 0u);
+}
+
+TEST_F(HttpTest, StatusesRedirectsAndBinaryBodies) {
+    const HttpResult missing = fetch(server_.url("/missing"));
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_NE(missing.error.find("404"), std::string::npos) << missing.error;
+    EXPECT_EQ(missing.body, "no such thing");
+
+    const HttpResult hop = fetch(server_.url("/hop"));
+    EXPECT_TRUE(hop.ok) << hop.error;
+    EXPECT_EQ(hop.body, "hello pounce");
+
+    const HttpResult bin = fetch(server_.url("/bytes"));
+    ASSERT_TRUE(bin.ok) << bin.error;
+    EXPECT_EQ(bin.contentType, "application/octet-stream");
+    ASSERT_EQ(bin.bytes().size(), 1024u);
+    for (std::size_t i = 0; i < bin.bytes().size(); ++i) ASSERT_EQ(bin.bytes()[i], i % 256) << "byte " << i;
+}
+
+TEST_F(HttpTest, EveryLimitEndsATransferWithAClearError) {
+    HttpOptions quick;
+    quick.totalTimeout = 300ms;
+    HttpOptions slowWindow;
+    slowWindow.lowSpeedLimit = 100;
+    slowWindow.lowSpeedTime = 200ms;
+    HttpOptions smallCap;
+    smallCap.maxBytes = 1000;
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+
+    struct Case {
+        const char* name;
+        std::string url;
+        HttpOptions options;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"connection refused", closed, {}, "connect"},
+        {"slow response", server_.url("/slow?ms=3000"), quick, "timed out"},
+        {"slow drip", server_.url("/drip"), slowWindow, "too slow"},
+        {"announced too large", server_.url("/big"), smallCap, "response too large"},
+        {"streamed too large", server_.url("/big-chunked"), smallCap, "response too large"},
+        {"redirect loop", server_.url("/a"), {}, "too many redirects"},
+        {"redirect to a file", server_.url("/to-file"), {}, "only http and https"},
+        {"ftp", "ftp://127.0.0.1/pub/x", {}, "refused URL scheme 'ftp'"},
+        {"file", "file:///etc/passwd", {}, "refused URL scheme 'file'"},
+        {"not a URL", "::not a url", {}, "not a valid URL"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto start = Wall::now();
+        const HttpResult r = fetch(c.url, c.options);
+        const auto took = Wall::now() - start;
+        EXPECT_FALSE(r.ok);
+        EXPECT_NE(r.error.find(c.error), std::string::npos) << r.error;
+        EXPECT_TRUE(r.body.empty()) << "no partial body passes for a result";
+        EXPECT_LT(took, 1500ms) << "the limit, not the server, ended it";
+    }
+    EXPECT_TRUE(engine().log().contains("HTTP GET http://127.0.0.1 failed: timed out", LogLevel::Info))
+        << "failures are logged by host only";
+}
+
+TEST_F(HttpTest, TransfersRunSideBySide) {
+    std::optional<HttpResult> slow;
+    http().get(server_.url("/slow?ms=1000"), [&](HttpResult r) { slow = std::move(r); });
+    // Few enough that the test server's listen backlog (5) never drops a connection attempt.
+    int fast = 0;
+    for (int i = 0; i < 3; ++i)
+        http().get(server_.url("/hello"), [&](HttpResult r) { fast += r.ok ? 1 : 0; });
+    EXPECT_TRUE(runUntil([&] { return fast == 3; }, 700ms)) << "quick requests do not queue behind a slow one";
+    EXPECT_FALSE(slow);
+    ASSERT_TRUE(runUntil([&] { return slow.has_value(); }));
+    EXPECT_TRUE(slow->ok) << slow->error;
+
+    // More than run at once: the rest wait their turn and none is lost.
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 12; ++i)
+        http().get(server_.url("/hello"), [&](HttpResult r) { bodies.push_back(r.ok ? r.body : r.error); });
+    ASSERT_TRUE(runUntil([&] { return bodies.size() == 12; }));
+    EXPECT_EQ(bodies, std::vector<std::string>(12, "hello pounce"));
+}
+
+TEST_F(HttpTest, CallbacksArriveOnALaterFrameAndCanBeCancelled) {
+    bool called = false;
+    auto ticket = http().get(server_.url("/slow?ms=300"), [&](HttpResult) { called = true; });
+    EXPECT_EQ(http().inFlight(), 1u);
+    http().cancel(ticket);
+    EXPECT_EQ(http().inFlight(), 0u);
+    runFor(450ms);
+    EXPECT_FALSE(called);
+
+    bool refused = false;
+    http().get("gopher://127.0.0.1/", [&](HttpResult r) { refused = !r.ok; });
+    EXPECT_FALSE(refused) << "never called inside get(), even for a request refused at once";
+    engine().frame(1.0 / 60);
+    EXPECT_TRUE(refused);
+    http().cancel(ticket); // a finished ticket is harmless
+
+    // Requests waiting for delivery are capped; the next one fails at once instead of queueing.
+    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    int answered = 0;
+    for (std::size_t i = 0; i < Http::kMaxRequests; ++i) http().get(closed, [&](HttpResult) { ++answered; });
+    std::optional<HttpResult> extra;
+    http().get(closed, [&](HttpResult r) { extra = std::move(r); });
+    ASSERT_TRUE(runUntil([&] { return answered == static_cast<int>(Http::kMaxRequests) && extra; }));
+    EXPECT_NE(extra->error.find("too many HTTP requests"), std::string::npos) << extra->error;
+    EXPECT_EQ(http().inFlight(), 0u);
+}
+
+TEST_F(HttpTest, OfflineFailsAtOnceWithoutTouchingTheNetwork) {
+    auto c = config();
+    c.offline = true;
+    engine_.reset();
+    engine_ = std::make_unique<Engine>(c);
+
+    fetcher().startRoutine(fetcher().fetch(server_.url("/hello"), {}));
+    ASSERT_TRUE(fetcher().resumed) << "no wait for a request that cannot go out";
+    EXPECT_FALSE(fetcher().result->ok);
+    EXPECT_NE(fetcher().result->error.find("offline"), std::string::npos) << fetcher().result->error;
+
+    std::optional<HttpResult> got;
+    http().get(server_.url("/hello"), [&](HttpResult r) { got = std::move(r); });
+    engine().frame(1.0 / 60);
+    ASSERT_TRUE(got);
+    EXPECT_NE(got->error.find("offline"), std::string::npos);
+
+    http().setOffline(false);
+    EXPECT_TRUE(fetch(server_.url("/hello")).ok);
+    EXPECT_EQ(server_.served, 1) << "only the request made online reached the server";
+}
+
+TEST_F(HttpTest, ARoutineStoppedWhileWaitingIsNeverResumed) {
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy ? "destroyed" : "deactivated");
+        auto& obj = engine().createObject("waiter");
+        auto& f = obj.addComponent<Fetcher>();
+        f.startRoutine(f.fetch(server_.url("/slow?ms=300"), {}));
+        engine().frame(1.0 / 60);
+        if (destroy) engine().destroy(obj);
+        else obj.setActive(false);
+        engine().frame(1.0 / 60);
+        EXPECT_EQ(http().inFlight(), 0u) << "the transfer was dropped with its routine";
+        runFor(450ms);
+        if (!destroy) {
+            EXPECT_FALSE(f.resumed);
+            obj.setActive(true);
+            runFor(50ms);
+            EXPECT_FALSE(f.resumed) << "reactivating does not bring a stopped routine back";
+        }
+    }
+}
+
+TEST_F(HttpTest, DestroyingTheEngineAbortsRunningTransfers) {
+    bool called = false;
+    http().get(server_.url("/slow?ms=3000"), [&](HttpResult) { called = true; });
+    fetcher().startRoutine(fetcher().fetch(server_.url("/slow?ms=3000"), {}));
+    runFor(100ms);
+    const auto start = Wall::now();
+    engine_.reset();
+    EXPECT_LT(Wall::now() - start, 500ms) << "shutdown does not wait for the server";
+    EXPECT_FALSE(called);
+}
+
+} // namespace
+
+#else
+
+// The loopback server needs the test program linked with cpp-httplib (POUNCE_TEST_HTTPLIB marks that).
+TEST(HttpTest, NeedsTheLoopbackServerLibrary) {
+    FAIL() << "engine_thread_tests is not linked with cpp-httplib: the HTTP tests did not run";
+}
+
+#endif
