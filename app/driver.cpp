@@ -17,7 +17,7 @@ namespace {
 using detail::show;
 
 // Commands of subsystems still to come: named as such rather than as typos.
-constexpr std::string_view kLaterCommands[] = {"click", "input", "events", "toasts", "urls", "device", "ads", "app"};
+constexpr std::string_view kLaterCommands[] = {"events", "toasts", "ads"};
 
 template <class J>
 std::string dumpLine(const J& j) {
@@ -50,8 +50,10 @@ long long Request::checkedInteger(std::string_view field, const nlohmann::json& 
     const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
     if (!v.is_number_integer()) fail(field, "must be " + range + ", got " + show(v));
     if (v.is_number_unsigned()) {
+        // Non-negative JSON integers arrive unsigned, so the minimum needs its own check here too.
         const auto u = v.get<std::uint64_t>();
-        if (max < 0 || u > static_cast<std::uint64_t>(max)) fail(field, "must be " + range + ", got " + show(v));
+        if (max < 0 || u > static_cast<std::uint64_t>(max) || (min > 0 && u < static_cast<std::uint64_t>(min)))
+            fail(field, "must be " + range + ", got " + show(v));
         return static_cast<long long>(u);
     }
     const auto i = v.get<std::int64_t>();
@@ -106,7 +108,11 @@ std::string Request::oneOf(std::initializer_list<std::string_view> fields) const
 
 // --- Driver -------------------------------------------------------------------------------------------------
 
-Driver::Driver(engine::Engine& engine) : engine_(engine) { addBuiltinCommands(); }
+Driver::Driver(engine::Engine& engine) : engine_(engine) {
+    addBuiltinCommands();
+    addUiCommands();
+    addDeviceCommands();
+}
 
 void Driver::boot() {
     content::boot(engine_);
@@ -122,6 +128,11 @@ void Driver::addCommand(std::string name, std::vector<std::string> fields, Handl
 void Driver::addObjectInspector(ObjectInspector inspector) { inspectors_.push_back(std::move(inspector)); }
 
 void Driver::addScreenSection(std::string name, ScreenSection section) {
+    for (auto& [existing, current] : sections_)
+        if (existing == name) {
+            current = std::move(section);
+            return;
+        }
     sections_.emplace_back(std::move(name), std::move(section));
 }
 

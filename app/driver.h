@@ -77,6 +77,9 @@ public:
     // Bounds every stepping command by default, so that a typo in a script cannot hang the driver.
     static constexpr long long kMaxFrames = 1'000'000;
     static constexpr std::size_t kMaxLogLinesPerReply = 10'000;
+    static constexpr std::size_t kMaxUrlsPerReply = 10'000;
+    // A menu scene holds a few hundred UI objects; the bound keeps a runaway spawner from flooding a reply.
+    static constexpr std::size_t kMaxUiEntries = 2'000;
     static constexpr double kDefaultDt = 1.0 / 60.0;
     static constexpr double kDefaultUntilTimeout = 10.0;
     // How close the time scale must come for `until timeScale` (eased changes approach their target slowly).
@@ -104,7 +107,7 @@ public:
     void addCommand(std::string name, std::vector<std::string> fields, Handler handler);
     // Adds fields to the reply of "object" for a found object (text, fill, ...).
     void addObjectInspector(ObjectInspector inspector);
-    // Adds the section `name` to the reply of "screen".
+    // Adds (or replaces) the section `name` of the reply of "screen".
     void addScreenSection(std::string name, ScreenSection section);
 
     // Runs up to `frames` frames of dt(); stops early once a quit was requested. Returns the frames run.
@@ -120,6 +123,10 @@ private:
 
     Reply dispatch(std::string_view line);
     void addBuiltinCommands();
+    // click, and the UI fields of "object" and "screen" (driver_ui.cpp).
+    void addUiCommands();
+    // input, urls, device and app (driver_device.cpp).
+    void addDeviceCommands();
     // Frames of dt() needed for `seconds` of real time, refused beyond frameLimit().
     long long framesFor(const Request& request, std::string_view field, double seconds) const;
 

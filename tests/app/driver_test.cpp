@@ -1,6 +1,4 @@
-#include "app/driver.h"
-
-#include "engine_fixture.h"
+#include "driver_fixture.h"
 
 #include <nlohmann/json.hpp>
 
@@ -40,7 +38,7 @@ float half(float x) { return x / 2.0f; }
 std::string greet(std::string name) { return "hello " + name; }
 void fail() { throw std::runtime_error("boom"); }
 
-class DriverTest : public testing_support::EngineTest {
+class DriverTest : public testing_support::DriverFixture {
 protected:
     DriverTest() {
         auto& ops = engine().operations();
@@ -71,22 +69,6 @@ protected:
         engine().scenes().loadScene(0);
         engine().frame(1.0 / 60.0);
     }
-
-    // Sends one line; the reply must be one line holding one JSON object with a boolean "ok".
-    json send(const std::string& line) {
-        const std::string text = driver.handle(line);
-        EXPECT_EQ(text.find('\n'), std::string::npos) << text;
-        json reply = json::parse(text);
-        EXPECT_TRUE(reply.is_object() && reply.contains("ok") && reply["ok"].is_boolean()) << text;
-        return reply;
-    }
-    json ok(const std::string& line) {
-        json reply = send(line);
-        EXPECT_EQ(reply["ok"], true) << line << " -> " << reply.dump();
-        return reply;
-    }
-
-    app::Driver driver{engine()};
 };
 
 TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesOn) {
@@ -107,7 +89,7 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
         {"{}", "no \"cmd\""},
         {R"({"cmd":5})", "\"cmd\" must be a string"},
         {R"({"cmd":"fly"})", "unknown command \"fly\""},
-        {R"({"cmd":"click","name":"Play"})", "unknown command 'click': not available"},
+        {R"({"cmd":"toasts"})", "unknown command 'toasts': not available"},
         {R"({"cmd":"step","frame":3})", "unknown field \"frame\""},
         {R"({"cmd":"step","frames":"3"})", "frames must be an integer"},
         {R"({"cmd":"step","frames":1.5})", "frames must be an integer"},
@@ -143,11 +125,7 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
     };
     for (const auto& c : cases) {
         const long before = engine().time().frameCount();
-        const json reply = send(c.line);
-        EXPECT_EQ(reply["ok"], false) << c.line.substr(0, 80);
-        EXPECT_NE(reply.value("error", "").find(c.error), std::string::npos)
-            << c.line.substr(0, 80) << " -> " << reply.value("error", "");
-        EXPECT_EQ(engine().time().frameCount(), before) << "a refused command runs no frame: " << c.line.substr(0, 80);
+        refused(c.line, c.error);
         EXPECT_EQ(ok(R"({"cmd":"step"})")["frame"], before + 1);
     }
 }
@@ -262,7 +240,8 @@ TEST_F(DriverTest, ObjectPrefersTheActiveNamesakeAndReportsInactiveOnesToo) {
 TEST_F(DriverTest, ScreenListsTheActiveRootsOfEveryLoadedSceneAndAddedSections) {
     auto& keeper = engine().createObject("Keeper");
     engine().scenes().dontDestroyOnLoad(keeper);
-    driver.addScreenSection("ui", [](engine::Engine&) { return nlohmann::ordered_json::array({"Title"}); });
+    driver.addScreenSection("extra", [](engine::Engine&) { return nlohmann::ordered_json::array({"Title"}); });
+    driver.addScreenSection("extra", [](engine::Engine&) { return nlohmann::ordered_json::array({"Banner"}); });
     const json r = ok(R"({"cmd":"screen"})");
     EXPECT_EQ(r["scene"], "Alpha");
     EXPECT_EQ(r["timeScale"], 1.0);
@@ -270,7 +249,7 @@ TEST_F(DriverTest, ScreenListsTheActiveRootsOfEveryLoadedSceneAndAddedSections) 
     EXPECT_EQ(r["scenes"][0]["name"], "Alpha");
     EXPECT_EQ(r["scenes"][0]["roots"], json({"Holder", "Clockwork"})) << "inactive roots are left out";
     EXPECT_EQ(r["scenes"][1]["roots"], json({"Keeper"}));
-    EXPECT_EQ(r["ui"], json({"Title"}));
+    EXPECT_EQ(r["extra"], json({"Banner"})) << "a section added again replaces the first";
 }
 
 TEST_F(DriverTest, PrefsRoundTripInTheSameShape) {

@@ -1,0 +1,110 @@
+// The driver's device side: on-screen controls and keys, opened addresses, device facts, going to the
+// background and back.
+#include "app/driver.h"
+
+#include "app/driver_json.h"
+#include "engine/application.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+
+#include <algorithm>
+#include <climits>
+#include <limits>
+#include <optional>
+
+namespace app {
+
+namespace {
+
+using detail::show;
+
+std::string inputName(const Request& request, const std::string& field) {
+    std::string name = request.string(field);
+    if (name.empty()) throw CommandError("input: " + field + " must not be empty");
+    return name;
+}
+
+std::optional<bool> flag(const Request& request, std::string_view field) {
+    if (!request.has(field)) return std::nullopt;
+    const auto& v = request.field(field);
+    if (!v.is_boolean())
+        throw CommandError(request.command() + ": " + std::string(field) + " must be true or false, got " + show(v));
+    return v.get<bool>();
+}
+
+} // namespace
+
+void Driver::addDeviceCommands() {
+    // Presses and holds take effect at the next frame, so the frame after this command is the one that
+    // sees a press as "down" (see engine/input.h).
+    addCommand("input", {"button", "key", "axis", "value", "held"}, [this](const Request& request, Reply&) {
+        const std::string what = request.oneOf({"button", "key", "axis"});
+        const std::string name = inputName(request, what);
+        auto& input = engine_.service<engine::Input>();
+        if (what == "axis") {
+            if (request.has("held"))
+                throw CommandError("input: held goes with a button or a key; an axis keeps its value until changed");
+            constexpr double kFloatMax = std::numeric_limits<float>::max();
+            input.setAxis(name, static_cast<float>(request.number("value", -kFloatMax, kFloatMax)));
+            return;
+        }
+        if (request.has("value")) throw CommandError("input: value goes with an axis, not a " + what);
+        const std::optional<bool> held = flag(request, "held");
+        const bool button = what == "button";
+        if (!held) button ? input.pressButton(name) : input.pressKey(name);
+        else button ? input.setButton(name, *held) : input.setKey(name, *held);
+    });
+
+    addCommand("urls", {"since"}, [this](const Request& request, Reply& reply) {
+        const auto& urls = engine_.service<engine::Application>().openedUrls();
+        const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
+        const std::size_t first = std::min(since, urls.size());
+        const std::size_t last = std::min(urls.size(), first + kMaxUrlsPerReply);
+        auto out = nlohmann::ordered_json::array();
+        for (std::size_t i = first; i < last; ++i)
+            out.push_back({{"url", urls[i].url}, {"launched", urls[i].launched}, {"frame", urls[i].frame}});
+        reply["urls"] = std::move(out);
+        reply["next"] = last;
+    });
+
+    addCommand("device", {"reachable", "memory_mb"}, [this](const Request& request, Reply& reply) {
+        if (!request.has("reachable") && !request.has("memory_mb"))
+            throw CommandError("device: needs reachable, memory_mb or both");
+        // Both are checked before either is set, so a refused command changes nothing.
+        const std::optional<bool> reachable = flag(request, "reachable");
+        std::optional<int> memoryMb;
+        if (request.has("memory_mb")) memoryMb = static_cast<int>(request.integer("memory_mb", 1, INT_MAX));
+
+        auto& app = engine_.service<engine::Application>();
+        if (reachable) {
+            app.setInternetReachability(*reachable ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
+                                                   : engine::NetworkReachability::NotReachable);
+            reply["reachability"] = engine::toString(app.internetReachability());
+        }
+        if (memoryMb) {
+            app.setSystemMemorySize(*memoryMb);
+            reply["memory_mb"] = app.systemMemorySize();
+        }
+    });
+
+    addCommand("app", {"state"}, [this](const Request& request, Reply& reply) {
+        const std::string state = request.string("state");
+        auto& app = engine_.service<engine::Application>();
+        // A phone takes focus away before it sends the game to the background, and gives it back after.
+        if (state == "background") {
+            app.focus(false);
+            app.pause(true);
+        } else if (state == "foreground") {
+            app.pause(false);
+            app.focus(true);
+        } else {
+            throw CommandError("app: state must be \"background\" or \"foreground\", got " +
+                               show(request.field("state")));
+        }
+        addFrameState(reply);
+        reply["paused"] = app.isPaused();
+        reply["focused"] = app.isFocused();
+    });
+}
+
+} // namespace app
