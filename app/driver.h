@@ -77,7 +77,7 @@ public:
     // Bounds every stepping command by default, so that a typo in a script cannot hang the driver.
     static constexpr long long kMaxFrames = 1'000'000;
     static constexpr std::size_t kMaxLogLinesPerReply = 10'000;
-    static constexpr std::size_t kMaxUrlsPerReply = 10'000;
+    static constexpr std::size_t kMaxEntriesPerReply = 10'000;
     // A menu scene holds a few hundred UI objects; the bound keeps a runaway spawner from flooding a reply.
     static constexpr std::size_t kMaxUiEntries = 2'000;
     static constexpr double kDefaultDt = 1.0 / 60.0;

@@ -6,6 +6,7 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "platform/analytics_sdk/recorder.h"
 
 #include <algorithm>
 #include <climits>
@@ -59,12 +60,24 @@ void Driver::addDeviceCommands() {
         const auto& urls = engine_.service<engine::Application>().openedUrls();
         const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
         const std::size_t first = std::min(since, urls.size());
-        const std::size_t last = std::min(urls.size(), first + kMaxUrlsPerReply);
+        const std::size_t last = std::min(urls.size(), first + kMaxEntriesPerReply);
         auto out = nlohmann::ordered_json::array();
         for (std::size_t i = first; i < last; ++i)
             out.push_back({{"url", urls[i].url}, {"launched", urls[i].launched}, {"frame", urls[i].frame}});
         reply["urls"] = std::move(out);
         reply["next"] = last;
+    });
+
+    // Everything the analytics, attribution and statistics services received, in one ordered list.
+    addCommand("events", {"since"}, [this](const Request& request, Reply& reply) {
+        const auto& recorder = engine_.service<platform::AnalyticsRecorder>();
+        const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
+        const auto events = recorder.since(since);
+        const std::size_t count = std::min(events.size(), kMaxEntriesPerReply);
+        auto out = nlohmann::ordered_json::array();
+        for (std::size_t i = 0; i < count; ++i) out.push_back(platform::toJson(events[i]));
+        reply["events"] = std::move(out);
+        reply["next"] = std::min(since, recorder.next()) + count;
     });
 
     addCommand("device", {"reachable", "memory_mb"}, [this](const Request& request, Reply& reply) {

@@ -2,12 +2,16 @@
 
 #include "content/scenes.h"
 #include "engine/engine.h"
+#include "platform/loading/operations.h"
 #include "profile/operations.h"
+#include "rewards/operations.h"
 
 namespace content {
 
 void install(engine::Engine& engine) {
     profile::registerOperations(engine.operations());
+    rewards::registerOperations(engine.operations());
+    platform::loading::registerOperations(engine.operations());
     engine.scenes().addToBuild("Splash", buildSplash);
 }
 

@@ -3,6 +3,10 @@
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "profile/sound_manager.h"
+#include "rewards/ab_test_controller.h"
+#include "rewards/adjust_custom_event.h"
+#include "rewards/firebasecall.h"
+#include "rewards/pref_listner.h"
 
 namespace content {
 
@@ -23,8 +27,19 @@ void buildSoundService(engine::Scene& scene) {
     sound.LevelComplete = engine::makeClip("LevelComplete", 3.2f);
     service.addComponent<engine::AudioListener>();
 }
+
+// The analytics services wake here first and persist across every later scene load.
+void buildAnalytics(engine::Scene& scene) {
+    scene.createObject("firebasecall").addComponent<rewards::firebasecall>();
+    scene.createObject("ABTestController").addComponent<rewards::ABTestController>();
+    scene.createObject("AdjustCustomEvent").addComponent<rewards::AdjustCustomEvent>();
+    scene.createObject("UseOfPrefListner").addComponent<rewards::UseOfPrefListner>();
+}
 } // namespace
 
-void buildSplash(engine::Scene& scene) { buildSoundService(scene); }
+void buildSplash(engine::Scene& scene) {
+    buildSoundService(scene);
+    buildAnalytics(scene);
+}
 
 } // namespace content

@@ -3,6 +3,7 @@
 
 #include "engine/application.h"
 #include "engine/input.h"
+#include "platform/analytics_sdk/recorder.h"
 
 #include <nlohmann/json.hpp>
 
@@ -115,13 +116,31 @@ TEST_F(DriverDeviceTest, UrlsPageThroughWhatTheGameOpened) {
     }
 
     // A long run's list comes in bounded pages.
-    for (std::size_t i = 0; i < app::Driver::kMaxUrlsPerReply; ++i) app().openURL("https://example.org/" + std::to_string(i));
+    for (std::size_t i = 0; i < app::Driver::kMaxEntriesPerReply; ++i) app().openURL("https://example.org/" + std::to_string(i));
     r = ok(R"({"cmd":"urls","since":2})");
-    EXPECT_EQ(r["urls"].size(), app::Driver::kMaxUrlsPerReply);
-    EXPECT_EQ(r["next"], 2 + app::Driver::kMaxUrlsPerReply);
+    EXPECT_EQ(r["urls"].size(), app::Driver::kMaxEntriesPerReply);
+    EXPECT_EQ(r["next"], 2 + app::Driver::kMaxEntriesPerReply);
     r = ok(R"({"cmd":"urls","since":)" + r["next"].dump() + "}");
     ASSERT_EQ(r["urls"].size(), 1u);
-    EXPECT_EQ(r["urls"][0]["url"], "https://example.org/" + std::to_string(app::Driver::kMaxUrlsPerReply - 1));
+    EXPECT_EQ(r["urls"][0]["url"], "https://example.org/" + std::to_string(app::Driver::kMaxEntriesPerReply - 1));
+}
+
+TEST_F(DriverDeviceTest, EventsListWhatEveryServiceReceivedInOrder) {
+    auto& recorder = engine().service<platform::AnalyticsRecorder>();
+    const std::size_t start = recorder.next(); // booting may already have reported something
+    recorder.record("firebase", "event", "Start_Mode_1_Level_22", platform::EventFields::object());
+    recorder.record("gameanalytics", "progression", "Mode 1 Level 22", platform::EventFields{{"status", "Start"}});
+    json r = ok(R"({"cmd":"events","since":)" + std::to_string(start) + "}");
+    ASSERT_EQ(r["events"].size(), 2u);
+    EXPECT_EQ(r["events"][0]["service"], "firebase");
+    EXPECT_EQ(r["events"][0]["name"], "Start_Mode_1_Level_22");
+    EXPECT_EQ(r["events"][1]["name"], "Mode 1 Level 22");
+    EXPECT_EQ(r["events"][1]["fields"]["status"], "Start");
+    EXPECT_EQ(r["next"], start + 2);
+    r = ok(R"({"cmd":"events","since":)" + r["next"].dump() + "}");
+    EXPECT_TRUE(r["events"].empty());
+    EXPECT_EQ(r["next"], start + 2);
+    refused(R"({"cmd":"events","since":-1})", "since");
 }
 
 TEST_F(DriverDeviceTest, DeviceFactsHoldFromNowOn) {

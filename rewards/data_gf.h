@@ -1,0 +1,27 @@
+#pragma once
+// Data_GF: the game's class-wide data and hooks, a component of the first scene.
+//
+// Analytics hooks: each assembles the parameter set of its report. No analytics service takes these sets;
+// they are recorded as the game's own entries (service "game", kind "parameters", named by the hook) so
+// that the driver and the tests see what the game would have sent.
+#include "engine/engine.h"
+
+#include <string>
+
+namespace rewards {
+
+class Data_GF : public engine::Component {
+public:
+    // {"Mode " + (mode + 1): {"LevelNo " + level: {"TigerIndex": player, "Time ": time}}}.
+    static void SendCompleteEvent(int currentLevel, int currentPlayer, int mode, const std::string& Time);
+    // {"LevelNo " + level: {"Reason " + reason: ""}}.
+    static void SendFailEvent(int currentLevel, const std::string& levelFailReason);
+    // {"Screen": name}.
+    static void SendScreenName(const std::string& currentScene);
+    // {AdType: Status}, and the debug line AdType + " " + Status.
+    static void SendImpressionName(const std::string& AdType, const std::string& Status);
+    // {PlaceName: Name}.
+    static void SendExcaptionName(const std::string& PlaceName, const std::string& Name);
+};
+
+} // namespace rewards

@@ -1,0 +1,45 @@
+#include "rewards/operations.h"
+
+#include "engine/engine.h"
+#include "rewards/ab_test_controller.h"
+#include "rewards/adjust_custom_event.h"
+#include "rewards/data_gf.h"
+#include "rewards/firebasecall.h"
+#include "rewards/pref_listner.h"
+#include "rewards/send_screen_event.h"
+
+namespace rewards {
+
+namespace {
+// Callers by name pass 32-bit integers.
+void updateWaitTimeByName(int waitTime) { PrefListner::UpdateWaitTime(waitTime); }
+} // namespace
+
+void registerOperations(engine::Operations& ops) {
+    ops.type<firebasecall>("firebasecall").op("Event", &firebasecall::Event);
+    ops.type<ABTestController>("ABTestController");
+    ops.type<AdjustCustomEvent>("AdjustCustomEvent")
+        .op("SendAdmobRevEvent", &AdjustCustomEvent::sendAdmobRevEventByName);
+    ops.type<SendScreenEvent>("SendScreenEvent");
+    ops.type<Data_GF>("Data_GF");
+    ops.staticOp("Data_GF.SendCompleteEvent", &Data_GF::SendCompleteEvent);
+    ops.staticOp("Data_GF.SendFailEvent", &Data_GF::SendFailEvent);
+    ops.staticOp("Data_GF.SendScreenName", &Data_GF::SendScreenName);
+    ops.staticOp("Data_GF.SendImpressionName", &Data_GF::SendImpressionName);
+    ops.staticOp("Data_GF.SendExcaptionName", &Data_GF::SendExcaptionName);
+
+    ops.staticOp("PrefListner.StartListening", &PrefListner::StartListening);
+    ops.staticOp("PrefListner.SetHandler", &PrefListner::SetHandler);
+    ops.staticOp("PrefListner.UpdateWaitTime", &updateWaitTimeByName);
+    ops.staticOp("PrefListner.getLoadedLevel", &PrefListner::getLoadedLevel);
+    ops.staticOp("PrefListner.getUnlockedLevels", &PrefListner::getUnlockedLevels);
+    ops.staticOp("PrefListner.SaveStatistics", &PrefListner::SaveStatistics);
+    ops.staticOp("AppPreferences.GetInt", &AppPreferences::GetInt);
+    ops.staticOp("AppPreferences.SetInt", &AppPreferences::SetInt);
+    ops.staticOp("AppPreferences.Save", &AppPreferences::Save);
+    ops.type<UseOfPrefListner>("UseOfPrefListner")
+        .op("SetHandler", &UseOfPrefListner::SetHandler)
+        .op("SetWaitTimer", &UseOfPrefListner::SetWaitTimer);
+}
+
+} // namespace rewards
