@@ -49,7 +49,7 @@ Engine::Engine(EngineConfig config)
 }
 
 Engine::~Engine() {
-    for (auto* s : systems_) s->shutdown();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->shutdown();
     // Routine frames first, while the objects they point at still exist; then the scenes.
     scheduler_.reset();
     scenes_.reset();
@@ -180,7 +180,8 @@ void Engine::frame(double realDt) {
         forEachLive(Pass::Fixed, [&](Component& comp) {
             guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
         });
-        for (auto* s : systems_) s->fixedStep();
+        // By index: a hook may make a new service, which joins the list.
+        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep();
         c.inFixedStep_ = false;
         scheduler_->runFixedWaiters();
     }
@@ -209,7 +210,7 @@ void Engine::frame(double realDt) {
     flushDestroys();
     scenes_->endOfFrame(realDt);
     flushDestroys();
-    for (auto* s : systems_) s->frameEnd();
+    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd();
     for (auto* scene : scenes_->loadedScenes()) scene->compact();
 
     if (outer) tCurrent = outer;

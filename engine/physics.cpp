@@ -209,9 +209,10 @@ void Physics::unbin(std::uint32_t id) {
     s.binned = s.big = false;
 }
 
-// The cell size follows the colliders: twice the median extent, chosen again whenever the count has doubled
-// or fallen to a quarter since the last choice, so a level being built re-bins only a logarithmic number of
-// times.
+// The cell size follows the colliders: four times the median extent, so that a collider rarely spans more
+// than two cells an axis and a query of a few body lengths looks at a handful of cells. It is chosen again
+// whenever the count has doubled or fallen to a quarter since the last choice, so a level being built
+// re-bins only a logarithmic number of times.
 void Physics::maybeRegrid() {
     if (live_ == 0) return;
     if (sizedFor_ != 0 && live_ < 2 * sizedFor_ && live_ * 4 > sizedFor_) return;
@@ -226,7 +227,7 @@ void Physics::maybeRegrid() {
     if (scratch_.empty()) return;
     auto mid = scratch_.begin() + static_cast<std::ptrdiff_t>(scratch_.size() / 2);
     std::nth_element(scratch_.begin(), mid, scratch_.end());
-    const float cell = std::clamp(*mid * 2.0f, 0.25f, 256.0f);
+    const float cell = std::clamp(*mid * 4.0f, 0.5f, 256.0f);
     const float current = grid_.cellSize();
     if (cell < current * 1.5f && cell > current / 1.5f) return;
     grid_.reset(cell);
@@ -261,6 +262,14 @@ void Physics::syncIfStale() {
         slots_[id].stale = false;
     }
     maybeRegrid();
+}
+
+std::uint32_t Physics::nextStamp() {
+    if (++stamp_ == 0) {
+        for (Hot& h : hot_) h.stamp = 0;
+        stamp_ = 1;
+    }
+    return stamp_;
 }
 
 // --- the step --------------------------------------------------------------------------------------------
@@ -317,7 +326,7 @@ void Physics::findPairs() {
     for (std::uint32_t m : moved_) {
         const Slot& sm = slots_[m];
         if (!sm.collider || !sm.binned) continue;
-        const std::uint32_t stamp = ++stamp_;
+        const std::uint32_t stamp = nextStamp();
         const shapes::Aabb box = hot_[m].box;
         auto visit = [&](std::uint32_t o) {
             Hot& ho = hot_[o];

@@ -4,9 +4,11 @@
 // Colliders are components; they join the physics while they are enabled on an active object. Each fixed
 // step the service moves dynamic bodies (gravity, velocity, the ground plane y = 0), finds overlapping pairs
 // through a uniform grid, and sends onTriggerEnter/Stay/Exit for pairs with a trigger and onCollisionEnter
-// for solid pairs with a dynamic body, to the live components of both objects. Events are gathered first
-// and sent afterwards, exits then enters then stays, each by the creation order of the two colliders, so a
-// callback that disables or destroys things never disturbs the step.
+// for solid pairs with a dynamic body, to the live components of both colliders' objects (and of their
+// bodies' objects, where a collider hangs below its body). Events are gathered first and sent afterwards,
+// exits then enters then stays, each by the creation order of the two colliders, so a callback that disables
+// or destroys things never disturbs the step. A collider that is disabled, deactivated or destroyed while
+// touching sends its exits at once (or, during sending, right after the step's events).
 //
 // Queries see colliders where they stood at the last sync: every physics step, the first query of each frame,
 // and syncTransforms(). Code that moves things and queries in the same frame calls syncTransforms() first.
@@ -41,7 +43,8 @@ public:
     int layer() const;
     // World-space bounds as the collider stands now.
     Bounds bounds() const;
-    // The nearest enabled Rigidbody on this object or above it, or nullptr.
+    // The nearest enabled Rigidbody on this object or above it, or nullptr. Looked up when the collider or a
+    // body is enabled: a collider reparented under another body keeps its old one until then.
     Rigidbody* attachedRigidbody() const { return body_; }
     // The collider's shape in world space, from its object's transform as it stands now.
     virtual shapes::Shape worldShape() const = 0;
@@ -174,7 +177,7 @@ public:
                                              std::uint32_t mask = kAllLayers,
                                              QueryTriggers triggers = QueryTriggers::Include);
 
-    // As overlapSphere, on this engine; appends to `out` (cleared first) and returns the count.
+    // As overlapSphere, on this engine, into `out` (cleared first, its storage reused); returns the count.
     std::size_t overlap(const Vec3& center, float radius, std::vector<Collider*>& out, std::uint32_t mask = kAllLayers,
                         QueryTriggers triggers = QueryTriggers::Include);
     // As raycast, on this engine.
@@ -232,6 +235,8 @@ private:
     void sendTo(Collider& to, Rigidbody* body, Collider& other, int kind, const Collision* collision);
 
     bool collides(int a, int b) const { return (matrix_[static_cast<std::size_t>(a)] >> b) & 1u; }
+    // A fresh mark for "visited in this search"; on wrap-around every old mark is cleared first.
+    std::uint32_t nextStamp();
     template <class F>
     void forEachCandidate(const shapes::Aabb& b, F&& f);
 

@@ -63,7 +63,7 @@ private:
     static constexpr std::uint32_t kInline = 12;
     static constexpr std::uint64_t kFree = ~0ULL; // packed keys use 63 bits
     static constexpr std::uint32_t kNoOverflow = ~0U;
-    struct Cell {
+    struct alignas(64) Cell {
         std::uint64_t key = kFree;
         std::uint32_t count = 0;
         std::uint32_t overflow = kNoOverflow; // entries past the inline ones, in overflow_

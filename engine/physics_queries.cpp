@@ -52,12 +52,14 @@ std::size_t Physics::overlap(const Vec3& center, float radius, std::vector<Colli
     syncIfStale();
     const auto probe = shapes::Shape::sphere(center, radius);
     const shapes::Aabb b{center - Vec3(radius), center + Vec3(radius)};
-    const std::uint32_t stamp = ++stamp_;
+    const std::uint32_t stamp = nextStamp();
     forEachCandidate(b, [&](std::uint32_t id) {
         Hot& h = hot_[id];
         if (h.stamp == stamp) return;
         h.stamp = stamp;
-        if (!(mask & h.layerMask) || !h.box.intersects(b)) return;
+        if (!(mask & h.layerMask)) return;
+        const Vec3 nearest = glm::clamp(center, h.box.min, h.box.max);
+        if (glm::dot(nearest - center, nearest - center) > radius * radius) return;
         const Slot& s = slots_[id];
         if (triggers == QueryTriggers::Ignore && s.trigger) return;
         if (shapes::overlaps(probe, s.shape)) out.push_back(s.collider);
@@ -77,7 +79,7 @@ std::optional<RaycastHit> Physics::cast(const Vec3& origin, const Vec3& directio
     const Vec3 inverse(1.0f / d.x, 1.0f / d.y, 1.0f / d.z); // infinite along an axis the ray does not move on
     std::optional<RaycastHit> best;
     float reach = maxDistance;
-    const std::uint32_t stamp = ++stamp_;
+    const std::uint32_t stamp = nextStamp();
     auto test = [&](std::uint32_t id) {
         Hot& h = hot_[id];
         if (h.stamp == stamp) return;

@@ -68,7 +68,9 @@ Vec3 toWorld(const Shape& box, const Vec3& l) {
     return box.center + box.axis[0] * l.x + box.axis[1] * l.y + box.axis[2] * l.z;
 }
 
-Vec3 clampToBox(const Shape& box, const Vec3& p) { return toWorld(box, glm::clamp(toLocal(box, p), -box.half, box.half)); }
+Vec3 clampToBox(const Shape& box, const Vec3& p) {
+    return toWorld(box, glm::clamp(toLocal(box, p), -box.half, box.half));
+}
 
 // Smallest distance from a point inside the box (local coordinates) to a face, and that face's axis.
 float faceGap(const Shape& box, const Vec3& local, int& axis) {

@@ -362,7 +362,7 @@ TEST_F(PhysicsTest, RaycastWalksCellsNearestHitFirst) {
     auto& prey = make("prey", {5, 1, 0});
     sphere(prey, 0.5f);
     step();
-    ASSERT_LT(physics().cellSize(), 4.0f);
+    ASSERT_LT(physics().cellSize(), 4.5f) << "the prey must lie in a later cell than the log's first";
     const auto hit = Physics::raycast({0, 1, 0}, {1, 0, 0});
     ASSERT_TRUE(hit);
     EXPECT_EQ(hit->collider->gameObject().name(), "prey");
@@ -611,6 +611,26 @@ TEST_F(PhysicsTest, IgnoredLayerPairsNeverMeetAndLeaveWhenIgnoredInside) {
     EXPECT_EQ(take(), (Journal{"zone:enter:cat", "cat:enter:zone"})) << "a layer change counts at the next step";
     physics().ignoreLayerCollision(40, 1);
     EXPECT_TRUE(engine().log().contains("0 to 31", LogLevel::Warning));
+}
+
+TEST_F(PhysicsTest, ACrowdInOneSpotAllMeetAndAreAllFound) {
+    // Forty pebbles in a 30 cm cube share one grid cell; then half of them leave it.
+    std::vector<GameObject*> pebbles;
+    int enters = 0;
+    for (int i = 0; i < 40; ++i) {
+        auto& o = make("p" + std::to_string(i), Vec3(0.01f * static_cast<float>(i % 30), 0.3f, 0.005f * i));
+        sphere(o, 0.2f, true);
+        o.getComponent<Recorder>()->react = [&](const std::string& hook, Collider&) { enters += hook == "enter"; };
+        pebbles.push_back(&o);
+    }
+    step();
+    take();
+    EXPECT_EQ(enters, 40 * 39);
+    EXPECT_EQ(Physics::overlapSphere({0.1f, 0.3f, 0.1f}, 0.05f).size(), 40u);
+    for (int i = 0; i < 40; i += 2) pebbles[static_cast<std::size_t>(i)]->transform().translate({50, 0, 0}, false);
+    step();
+    EXPECT_EQ(Physics::overlapSphere({0.1f, 0.3f, 0.1f}, 0.05f).size(), 20u);
+    EXPECT_EQ(Physics::overlapSphere({50.1f, 0.3f, 0.1f}, 0.05f).size(), 20u);
 }
 
 // The grid must agree with testing every pair, whatever moves, grows, appears or goes.
