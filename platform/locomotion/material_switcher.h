@@ -1,0 +1,38 @@
+#pragma once
+// MaterialSwitcher: the looks of one animal (a lion's coats). Each variant is a list of materials; giving the
+// animal a variant dresses every material slot of every renderer under the switcher, slot i of a renderer
+// taking the variant's material i (wrapping around, so a one-material variant covers every slot).
+//
+// When enabled it runs onEnabled(), the place where a game chooses the look it wants (by default the
+// switcher applies `startVariant` when that is set).
+#include "engine/component.h"
+#include "engine/render_model.h"
+
+#include <vector>
+
+namespace platform::locomotion {
+
+class MaterialSwitcher : public engine::Component {
+public:
+    std::vector<std::vector<engine::MaterialRef>> variants;
+    int startVariant = -1; // -1: onEnabled() leaves the materials as they are
+
+    // Dresses every slot under this object, inactive renderers included, in variant `variant`. An index out
+    // of range or an empty variant is refused with a warning and changes nothing.
+    bool setAllMaterials(int variant);
+    // The variant last applied, or -1.
+    int current() const { return current_; }
+    int variantCount() const { return static_cast<int>(variants.size()); }
+
+    void onEnable() override { onEnabled(); }
+
+protected:
+    virtual void onEnabled() {
+        if (startVariant >= 0) setAllMaterials(startVariant);
+    }
+
+private:
+    int current_ = -1;
+};
+
+} // namespace platform::locomotion
