@@ -1,18 +1,36 @@
 #include "content/game_content.h"
 
+#include "content/gameplay_scene.h"
+#include "content/level_data.h"
 #include "content/scenes.h"
 #include "engine/engine.h"
-#include "platform/loading/operations.h"
+#include "level/level_complete_script.h"
+#include "level/level_manager.h"
+#include "level/objective_handler.h"
+#include "level/ui_manager_object.h"
 #include "profile/operations.h"
 #include "rewards/operations.h"
+
+#include <memory>
 
 namespace content {
 
 void install(engine::Engine& engine) {
+    // The data first: a file with a mistake stops the game here, before anything is registered or built.
+    auto data = std::make_shared<const GameData>(loadGameData(dataDirectory()));
+
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
-    platform::loading::registerOperations(engine.operations());
+    level::registerLevelManagerOperations(engine.operations());
+    level::registerObjectiveOperations(engine.operations());
+    level::registerHudOperations(engine.operations());
+    level::registerLevelEndOperations(engine.operations());
+
     engine.scenes().addToBuild("Splash", buildSplash);
+    // The menus come with their own scene; until then its build index holds an empty stand-in.
+    engine.scenes().addToBuild(std::string(kMenuSceneName), buildMenuPlaceholder);
+    engine.scenes().addToBuild(std::string(kGamePlaySceneName),
+                               [data](engine::Scene& scene) { buildGamePlay(scene, *data); });
 }
 
 void boot(engine::Engine& engine) {

@@ -1,0 +1,259 @@
+// The gameplay canvas: the on-screen controls and bars, the statement panels and every result screen, each
+// object named as the field that holds it and each button after the operation it calls.
+#include "content/gameplay_parts.h"
+
+#include "engine/audio.h"
+#include "level/counter_up.h"
+#include "level/level_complete_script.h"
+#include "level/level_manager.h"
+#include "level/money_counter_add.h"
+#include "level/objective_handler.h"
+#include "level/time_controller.h"
+#include "level/ui_manager_object.h"
+#include "platform/loading/scene_loader.h"
+
+#include <array>
+
+namespace content::gameplay {
+
+namespace {
+
+using engine::GameObject;
+using engine::Vec2;
+using level::UIManagerObject;
+
+constexpr float kCountStep = 0.04f; // scaled seconds between two steps of the pay-out count
+
+// Anchors a rectangle in its parent's rectangle (fractions), for the window.
+void rect(GameObject& o, Vec2 min, Vec2 max) {
+    auto& r = o.addComponent<engine::RectLayout>();
+    r.anchorMin = min;
+    r.anchorMax = max;
+}
+
+GameObject& panel(Builder& b, std::string name, GameObject* parent, bool active, Vec2 min = {0, 0}, Vec2 max = {1, 1}) {
+    auto& o = b.object(std::move(name), parent, active);
+    rect(o, min, max);
+    return o;
+}
+
+// The ability buttons by slot (0 fire, 1 snow, 2 fireball, 3 venom, 4 tornado).
+constexpr std::array<engine::Ref<GameObject> UIManagerObject::*, 5> kAbilityFields = {
+    &UIManagerObject::fireEffectButton, &UIManagerObject::snowEffectbutton, &UIManagerObject::FireBallButton,
+    &UIManagerObject::VenomEffectValue, &UIManagerObject::AirFireEffect};
+constexpr std::array<const char*, 5> kAbilityNames = {"fireEffectButton", "snowEffectbutton", "FireBallButton",
+                                                      "VenomEffectValue", "AirFireEffect"};
+constexpr std::array<const char*, 3> kPraise = {"Perfect!", "Great!", "Awesome!"};
+// The figures of the completion tableau: 0-14 by target animal, 15 the companion of ordinary targets, 16
+// the one of wolf and lion targets and of the snow set.
+constexpr std::array<const char*, 17> kTableauFigures = {
+    "Goat", "Rabbit", "Sheep", "SnowLeopard", "CivilianMan", "Professor", "Gazelle", "Crocodile", "Wolf",
+    "Lion", "Befallow", "DinoSar", "Gorilla", "Bear", "Elephant", "Companion", "SnowCompanion"};
+
+void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLinks& links) {
+    auto& controls = panel(b, "controlsCanvas", &canvas, true);
+    controls.addComponent<engine::CanvasGroup>();
+    hud.controlsCanvas = controls;
+
+    auto& health = b.image("healthBar", &controls);
+    rect(health.gameObject(), {0.02f, 0.93f}, {0.3f, 0.96f});
+    hud.healthBar = health;
+    auto& stamina = b.image("staminaBar", &controls);
+    rect(stamina.gameObject(), {0.02f, 0.89f}, {0.3f, 0.92f});
+    hud.staminaBar = stamina;
+    links.coinAdd = b.text("coinAdd", &controls, "0");
+    rect(links.coinAdd->gameObject(), {0.86f, 0.92f}, {0.98f, 0.98f});
+
+    // Counters the objective tracker and the points calls show.
+    auto& points = panel(b, "pointcounter", &controls, false, {0.42f, 0.93f}, {0.58f, 0.98f});
+    b.text("pointcounterText", &points, "0");
+    hud.pointcounter = points;
+    auto& bar = panel(b, "pointsBar", &controls, false, {0.35f, 0.89f}, {0.65f, 0.92f});
+    b.image("pointsBarFill", &bar).setFillAmount(0.0f);
+    hud.pointsBar = bar;
+    auto& towers = panel(b, "TowerCounterBar", &controls, false, {0.42f, 0.84f}, {0.58f, 0.88f});
+    b.text("TowerCounterText", &towers);
+    hud.TowerCounterBar = towers;
+    auto& territories = panel(b, "TraioteryCounterBar", &controls, false, {0.42f, 0.84f}, {0.58f, 0.88f});
+    b.text("TraioteryCounterText", &territories);
+    hud.TraioteryCounterBar = territories;
+
+    // The controls press the virtual buttons the animal's input reads.
+    for (const char* name : {"RandomAttack", "Jump", "Action", "DynamicPlayer"}) b.control(name, &controls, name);
+    auto& run = b.control("runbutton", &controls, "Run");
+    hud.runbutton = run.gameObject().addComponent<engine::Image>();
+    // Context buttons, shown by the action zones.
+    auto& drink = b.control("DrinkWater", &controls, "DrinkWater");
+    drink.gameObject().setActive(false);
+    hud.DrinkWater = drink.gameObject();
+    auto& eat = b.control("EatButton", &controls, "EatAnimal");
+    b.image("EatFill", &eat.gameObject()).setFillAmount(0.0f);
+    eat.gameObject().setActive(false);
+    hud.EatButton = eat.gameObject();
+    auto& lie = b.control("LieDown", &controls, "LieDown");
+    lie.gameObject().setActive(false);
+    hud.LieDown = lie.gameObject();
+
+    // Ability buttons: the first child is the cooldown overlay, the second the charge count. Their clicks
+    // belong to the attack controller of the animal.
+    for (std::size_t slot = 0; slot < kAbilityFields.size(); ++slot) {
+        auto& button = b.object(kAbilityNames[slot], &controls);
+        const float y = 0.1f + 0.12f * static_cast<float>(slot);
+        rect(button, {0.88f, y}, {0.96f, y + 0.1f});
+        button.addComponent<engine::Image>();
+        button.addComponent<engine::Button>();
+        b.image("Overlay", &button, false).setFillAmount(0.0f);
+        hud.AllAbilityCount.emplace_back(b.text("AllAbilityCount" + std::to_string(slot), &button));
+        hud.*kAbilityFields[slot] = button;
+    }
+
+    b.button("ShowPauseMenu", &controls, hud, "ShowPauseMenu");
+    links.resetPlayer = b.object("ResetPlayer", &controls);
+    links.resetPlayer->addComponent<engine::Button>();
+
+    for (std::size_t i = 0; i < kPraise.size(); ++i)
+        hud.PerfactAttacksound.emplace_back(b.text("PerfactAttacksound" + std::to_string(i), &controls, kPraise[i], false).gameObject());
+    hud.textEffect = b.object("textEffect", &controls, false);
+}
+
+void buildStatement(Builder& b, UIManagerObject& hud, GameObject& canvas) {
+    // Typing; its button starts play at once (also the resume button of a mid-level dialog).
+    auto& typing = panel(b, "ObjectivePanel", &canvas, false, {0.1f, 0.3f}, {0.9f, 0.7f});
+    hud.objectiveText = b.text("objectiveText", &typing);
+    b.button("DisableObjectivePanel", &typing, hud, "DisableObjectivePanel");
+    hud.ObjectivePanel = typing;
+
+    auto& waiting = panel(b, "ObjectivePanelMain", &canvas, false, {0.1f, 0.3f}, {0.9f, 0.7f});
+    hud.objectiveTextMainStatment = b.text("objectiveTextMainStatment", &waiting);
+    b.button("DisableObjectivePanel", &waiting, hud, "DisableObjectivePanel");
+    hud.ObjectivePanelMain = waiting;
+
+    auto& fade = panel(b, "fadeImage", &canvas, false);
+    fade.addComponent<engine::Image>().color = engine::Color{0.0f, 0.0f, 0.0f, 1.0f};
+    hud.fadeImage = fade;
+}
+
+GameObject& loadingOverlay(Builder& b, std::string name, GameObject& canvas) {
+    auto& overlay = panel(b, std::move(name), &canvas, false);
+    auto& loader = overlay.addComponent<platform::loading::SceneLoader>();
+    auto& fill = b.image("LoadingFill", &overlay);
+    fill.setFillAmount(0.0f);
+    loader.progressFill = fill;
+    loader.progressText = b.text("LoadingText", &overlay, "0%");
+    return overlay;
+}
+
+void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
+    auto& menu = panel(b, "levelCompleteMenu", &canvas, false);
+    // The pay-out opens with the screen; the script needs the overlay it loads the next scene behind.
+    auto& pay = menu.addComponent<level::MoneyCounterAdd>();
+    auto& script = menu.addComponent<level::LevelCompleteScript>();
+    auto& coinsSource = menu.addComponent<engine::AudioSource>();
+    pay.coinsSource = coinsSource;
+    pay.coinsCountSound = engine::makeClip("coinsCountSound", 0.05f);
+    pay.rate = kCountStep;
+
+    script.timetocompleteLevel = b.text("timetocompleteLevel", &menu, "00:00");
+    pay.rewradMoneyText = {b.text("rewradMoneyText0", &menu, "0"), b.text("rewradMoneyText1", &menu, "0")};
+    auto& stars = b.object("starObject", &menu);
+    script.starObject = stars;
+    pay.startsObj = b.object("startsObj", &stars, false);
+
+    auto& buttons = b.object("AllButton", &menu, false);
+    pay.AllButton = buttons;
+    auto& next = b.object("nextbutton", &buttons);
+    b.button("NextButtonEvent", &next, script, "NextButtonEvent");
+    script.nextbutton = next;
+    b.button("ReplayButtonEvent", &buttons, script, "ReplayButtonEvent");
+    b.button("RedirectHome", &buttons, hud, "RedirectHome");
+    // The 2x button asks for a rewarded video; its click belongs to the rewarded-video panel.
+    auto& doubleReward = b.object("DoubleRewardBtn", &buttons);
+    doubleReward.addComponent<engine::Button>();
+    pay.DoubleRewardBtn = doubleReward;
+    // Outside the button group: after the last level it is the way out once the group stays hidden.
+    auto& home = b.object("homeButton", &menu, false);
+    b.button("RedirectToHome", &home, hud, "RedirectToHome");
+    script.homeButton = home;
+
+    script.LOADING = loadingOverlay(b, "LOADING", canvas);
+    hud.levelCompleteMenu = menu;
+}
+
+void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& timer, GameObject& canvas) {
+    auto& pause = panel(b, "pauseMenu", &canvas, false);
+    b.button("HidePauseMenu", &pause, hud, "HidePauseMenu");
+    b.button("ReplayButtonEvent", &pause, hud, "ReplayButtonEvent");
+    b.button("RedirectHome", &pause, hud, "RedirectHome");
+    hud.pauseMenu = pause;
+
+    auto& fail = panel(b, "levelFailMenu", &canvas, false);
+    hud.LevelfailSetment = b.text("LevelfailSetment", &fail);
+    b.button("ReplayButtonEvent", &fail, hud, "ReplayButtonEvent");
+    b.button("RedirectHome", &fail, hud, "RedirectHome");
+    b.button("ShowContinue", &fail, hud, "ShowContinue");
+    hud.levelFailMenu = fail;
+
+    // Ten more seconds on the clock: the countdown runs again and the failed screen goes.
+    auto& more = panel(b, "ContinuePannel", &canvas, false);
+    auto& again = b.button("starton_failtime", &more, timer, "starton_failtime");
+    again.addListener(hud, "Reset");
+    again.addListener(hud, "HideContinue");
+    b.button("HideContinue", &more, hud, "HideContinue");
+    hud.ContinuePannel = more;
+
+    auto& timeUp = panel(b, "timeupsDialog", &canvas, false);
+    b.button("ReplayButtonEvent", &timeUp, hud, "ReplayButtonEvent");
+    b.button("RedirectHome", &timeUp, hud, "RedirectHome");
+    hud.timeupsDialog = timeUp;
+
+    hud.loading = loadingOverlay(b, "loading", canvas);
+}
+
+void buildTableau(Builder& b, UIManagerObject& hud) {
+    auto& effect = b.object("CompleteEffect", nullptr, false);
+    auto& tableau = effect.addComponent<level::FinalPointAnimal>();
+    for (const char* figure : kTableauFigures) tableau.AllAnimals.emplace_back(b.object(figure, &effect, false));
+    tableau.SimpleTiger = b.object("SimpleTiger", &effect, false);
+    hud.CompleteEffect = effect;
+}
+
+} // namespace
+
+HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHandler& tracker, level::CounterUp& stopwatch) {
+    auto& canvas = b.object("GamePlayCanvas");
+    canvas.setTag("MainCanvas");
+    canvas.addComponent<engine::Canvas>();
+    canvas.addComponent<engine::AudioSource>(); // the typing tick
+    auto& hud = canvas.addComponent<UIManagerObject>();
+    hud.ticksound = engine::makeClip("ticksound", 0.03f);
+    hud.counterUp = stopwatch;
+    HudLinks links;
+    links.hud = hud;
+
+    auto& map = panel(b, "map", &canvas, true, {0.02f, 0.02f}, {0.22f, 0.3f});
+    map.addComponent<engine::CanvasGroup>();
+    b.image("Minimap", &map);
+    hud.map = map;
+
+    buildControls(b, hud, canvas, links);
+    hud.timerText = b.text("timerText", &canvas);
+
+    auto& countdown = panel(b, "TimerPanel", &canvas, true, {0.42f, 0.78f}, {0.58f, 0.83f});
+    timer.timecounterText = b.text("timecounterText", &countdown);
+    timer.TimeUptext = b.text("TimeUptext", &canvas, "", false);
+
+    auto& hint = panel(b, "lastcheckpointPanel", &canvas, false, {0.2f, 0.7f}, {0.8f, 0.76f});
+    tracker.lastcheckpointtext = b.text("lastcheckpointtext", &hint);
+    auto& overlay = b.image("toFade", &canvas, false);
+    overlay.color = engine::Color{0.0f, 0.0f, 0.0f, 0.0f};
+    rect(overlay.gameObject(), {0, 0}, {1, 1});
+    tracker.toFade = overlay;
+
+    buildStatement(b, hud, canvas);
+    buildCompleteScreen(b, hud, canvas);
+    buildOtherScreens(b, hud, timer, canvas);
+    buildTableau(b, hud);
+    return links;
+}
+
+} // namespace content::gameplay

@@ -1,0 +1,212 @@
+// The world of the gameplay scene: the three environments, the forty level roots and the free-mode world,
+// all from the level data. Everything a level needs is pre-placed under its root and switched on with it;
+// objects that an objective links start switched off and appear when their objective becomes current.
+#include "content/gameplay_parts.h"
+
+#include "engine/physics.h"
+#include "engine/render_model.h"
+#include "level/level_intro.h"
+#include "level/objective_triggers.h"
+#include "platform/locomotion/action_zone.h"
+#include "platform/npc/enemy_ai.h"
+
+#include <map>
+
+namespace content::gameplay {
+
+namespace {
+
+constexpr float kCoinRadius = 0.6f;
+constexpr engine::Vec3 kTowerSize{3.0f, 8.0f, 3.0f};
+constexpr engine::Vec3 kPropSize{1.2f, 1.2f, 1.2f};
+constexpr engine::Vec3 kEatSpotSize{3.0f, 3.0f, 3.0f};
+constexpr int kEatActionId = 2;
+
+std::string levelRootName(int number) { return "Level" + std::to_string(number); }
+
+// A visible body, so that on-screen checks (markers) have something to test.
+void body(engine::GameObject& o, const engine::Vec3& size, const std::string& mesh) {
+    auto& r = o.addComponent<engine::SkinnedMeshRenderer>();
+    r.mesh = mesh;
+    r.localBounds = engine::Bounds{engine::Vec3{0.0f, size.y / 2.0f, 0.0f}, size / 2.0f};
+}
+
+engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const EnemySpec& e, bool active) {
+    auto& o = b.object(e.id, &parent, active);
+    place(o, e.pose);
+    o.setTag(e.tag);
+    o.setLayer(kEnemyLayer);
+    auto& ai = o.addComponent<platform::npc::EnemyAi>();
+    ai.targetTag = e.hostile ? "Player" : "";
+    ai.wanderRadius = e.wanderRadius;
+    ai.setMaxHealth(e.health);
+    body(o, ai.boxSize, e.kind);
+    auto& data = o.addComponent<EntityData>();
+    data.id = e.id;
+    data.kind = e.kind;
+    data.attackingDistance = e.attackingDistance;
+    data.isRabbit = e.isRabbit;
+    data.isEatAtEnd = e.isEatAtEnd;
+    // The attack marker, shown when the player asks for targets.
+    b.object("hudShow", &o, false);
+    return o;
+}
+
+engine::GameObject& buildTrigger(Builder& b, engine::GameObject& parent, const TriggerSpec& t, bool active) {
+    auto& o = b.object(t.id, &parent, active);
+    place(o, t.pose);
+    o.setLayer(kTriggerLayer);
+    switch (t.kind) {
+    case TriggerKind::Progress: {
+        b.box(o, t.size, true);
+        auto& p = o.addComponent<level::Progressed>();
+        p.tagGame = t.tagGame;
+        break;
+    }
+    case TriggerKind::Wait: o.addComponent<level::WaitProgress>(); break;
+    case TriggerKind::Finish:
+        b.box(o, t.size, true);
+        o.setTag(std::string(kFinishTag));
+        break;
+    }
+    return o;
+}
+
+engine::GameObject& buildProp(Builder& b, engine::GameObject& parent, const PropSpec& p, bool active) {
+    auto& o = b.object(p.id, &parent, active);
+    place(o, p.pose);
+    auto& data = o.addComponent<EntityData>();
+    data.id = p.id;
+    data.kind = std::string(propKindName(p.kind));
+    switch (p.kind) {
+    case PropKind::Breakable:
+        o.setTag(std::string(kBreakableTag));
+        o.setLayer(kObstacleLayer);
+        b.box(o, kPropSize, false);
+        body(o, kPropSize, "crate");
+        break;
+    case PropKind::Tower:
+        o.setTag(std::string(kTowerTag));
+        o.setLayer(kObstacleLayer);
+        b.box(o, kTowerSize, false);
+        body(o, kTowerSize, "tower");
+        data.hitCount = p.hits;
+        break;
+    case PropKind::EatSpot:
+        // A zone of the eat action, as a body left to eat is.
+        o.setLayer(kEatSpotLayer);
+        b.box(o, kEatSpotSize, true);
+        o.addComponent<platform::locomotion::ActionZone>().id = kEatActionId;
+        break;
+    }
+    return o;
+}
+
+void buildCoins(Builder& b, engine::GameObject& parent, const std::vector<engine::Vec3>& coins) {
+    for (const auto& at : coins) {
+        auto& coin = b.object(std::string(kCoinTag), &parent);
+        coin.setTag(std::string(kCoinTag));
+        coin.setLayer(kTriggerLayer);
+        coin.transform().setLocalPosition(at);
+        auto& sphere = coin.addComponent<engine::SphereCollider>();
+        sphere.setRadius(kCoinRadius);
+        sphere.setTrigger(true);
+    }
+}
+
+engine::GameObject& buildLevel(Builder& b, const LevelSpec& spec, const std::vector<engine::Ref<engine::GameObject>>& looks) {
+    auto& root = b.object(levelRootName(spec.number), nullptr, false);
+    auto& look = root.addComponent<EnvironmentSwitch>();
+    look.environment = spec.environment;
+    look.looks = looks;
+
+    auto& spawn = b.object("position", &root);
+    place(spawn, spec.spawn);
+
+    std::map<std::string, engine::GameObject*, std::less<>> byId;
+    for (const auto& e : spec.enemies) byId[e.id] = &buildEnemy(b, root, e, !spec.isLinked(e.id));
+    for (const auto& t : spec.triggers) byId[t.id] = &buildTrigger(b, root, t, !spec.isLinked(t.id));
+    for (const auto& p : spec.props) byId[p.id] = &buildProp(b, root, p, !spec.isLinked(p.id));
+    buildCoins(b, b.object("Coins", &root), spec.coins);
+
+    auto& intro = root.addComponent<level::LevelIntro>();
+    intro.LevelStatment = spec.statement;
+    intro.position = spawn;
+    intro.time = spec.time;
+    intro.coins = spec.reward;
+    intro.DisableCutSceneDelay = spec.cutSceneDelay;
+    intro.isAutoAttack = spec.autoAttack;
+    intro.CompleteAnimal = spec.target;
+    intro.PointsBar = spec.counter;
+    for (const auto& objective : spec.objectives) {
+        level::Objective o;
+        o.type = objective.type;
+        // References were checked when the file was read, so every id is here.
+        for (const auto& link : objective.objects) o.AsociatedObjects.push_back({link.disableOnNext, byId.at(link.ref)});
+        intro.All.push_back(std::move(o));
+    }
+    return root;
+}
+
+engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldSpec& spec, World& world, bool active) {
+    auto& root = b.object("FreeWorld", nullptr, active);
+    auto& look = root.addComponent<EnvironmentSwitch>();
+    look.environment = Environment::Jungle;
+    look.looks = world.looks;
+
+    auto& spawns = b.object("carPositionFreeMode", &root);
+    for (std::size_t i = 0; i < spec.spawnPoints.size(); ++i) {
+        auto& s = b.object("carPositionFreeMode" + std::to_string(i), &spawns);
+        place(s, spec.spawnPoints[i]);
+        world.spawnPoints.emplace_back(s);
+    }
+
+    auto& animals = b.object("FreeModeAnimals", &root);
+    for (const auto& a : spec.animals) {
+        EnemySpec e;
+        e.id = "FreeModeAnimals" + std::to_string(a.animal);
+        e.kind = a.kind;
+        e.pose = a.pose;
+        e.health = a.health;
+        e.hostile = a.hostile;
+        e.wanderRadius = a.wanderRadius;
+        world.freeAnimals.emplace_back(buildEnemy(b, animals, e, true));
+    }
+
+    // The level manager switches the coins on as a free run starts; ActiveCoin brings collected ones back.
+    auto& coins = b.object("AllCoins", &root, false);
+    buildCoins(b, coins, spec.coins);
+    world.allCoins = coins;
+
+    auto& props = b.object("Props", &root);
+    for (const auto& p : spec.props) buildProp(b, props, p, true);
+
+    auto& tries = b.object("TryAnimals", &root);
+    for (const auto& t : spec.tryAnimals) {
+        auto& zone = b.object("TryAnimal" + std::to_string(t.animal), &tries);
+        place(zone, t.pose);
+        zone.setTag(std::string(kTryAnimalTag));
+        zone.setLayer(kTriggerLayer);
+        b.box(zone, t.size, true);
+        zone.addComponent<EntityData>().animal = t.animal;
+    }
+    return root;
+}
+
+} // namespace
+
+void EnvironmentSwitch::awake() {
+    for (std::size_t i = 0; i < looks.size(); ++i)
+        if (looks[i]) looks[i]->setActive(i == static_cast<std::size_t>(environment));
+}
+
+World buildWorld(Builder& b, const GameData& data, bool freeMode) {
+    World world;
+    // Off until a level root (or the free world) picks one.
+    for (const char* name : {"EnvJungle", "EnvCity", "EnvSnow"}) world.looks.emplace_back(b.object(name, nullptr, false));
+    for (const auto& level : data.levels) world.levels.emplace_back(buildLevel(b, level, world.looks));
+    world.freeWorld = buildFreeWorld(b, data.freeWorld, world, freeMode);
+    return world;
+}
+
+} // namespace content::gameplay

@@ -1,0 +1,172 @@
+// The "GamePlay" scene. Creation order is wake order, and it matters: the level manager switches the stored
+// level's root on while it wakes, and that root's intro writes into the countdown and the HUD at once, so the
+// other three controllers are made (and awake) before the level manager, which comes last.
+#include "content/gameplay_scene.h"
+
+#include "content/gameplay_parts.h"
+#include "engine/audio.h"
+#include "engine/effects.h"
+#include "engine/input.h"
+#include "engine/physics.h"
+#include "engine/render_model.h"
+#include "engine/scene.h"
+#include "level/counter_up.h"
+#include "level/level_manager.h"
+#include "level/objective_handler.h"
+#include "level/time_controller.h"
+#include "level/ui_manager_object.h"
+#include "platform/camera/follow_camera.h"
+#include "platform/camera/slow_motion.h"
+#include "platform/locomotion/animal_controller.h"
+#include "platform/locomotion/animal_input.h"
+#include "platform/locomotion/attack_volume.h"
+#include "profile/prefs_manager.h"
+
+namespace content {
+
+namespace gameplay {
+
+engine::GameObject& Builder::object(std::string name, engine::GameObject* parent, bool active) {
+    auto& o = scene_.createObject(std::move(name), parent ? &parent->transform() : nullptr);
+    if (!active) o.setActive(false);
+    return o;
+}
+
+engine::Text& Builder::text(std::string name, engine::GameObject* parent, std::string content, bool active) {
+    auto& t = object(std::move(name), parent, active).addComponent<engine::Text>();
+    t.text = std::move(content);
+    return t;
+}
+
+engine::Image& Builder::image(std::string name, engine::GameObject* parent, bool active) {
+    return object(std::move(name), parent, active).addComponent<engine::Image>();
+}
+
+engine::Button& Builder::button(std::string name, engine::GameObject* parent, engine::Component& target, std::string op,
+                                std::vector<engine::Value> args) {
+    auto& o = object(std::move(name), parent);
+    o.addComponent<engine::Image>();
+    auto& button = o.addComponent<engine::Button>();
+    button.addListener(target, std::move(op), std::move(args));
+    return button;
+}
+
+engine::Button& Builder::control(std::string name, engine::GameObject* parent, std::string virtualButton) {
+    auto& o = object(std::move(name), parent);
+    auto& button = o.addComponent<engine::Button>();
+    engine::Engine& engine = scene_.engine();
+    button.addListener([&engine, virtualButton] { engine.service<engine::Input>().pressButton(virtualButton); });
+    return button;
+}
+
+engine::BoxCollider& Builder::box(engine::GameObject& o, const engine::Vec3& size, bool trigger) {
+    auto& box = o.addComponent<engine::BoxCollider>();
+    box.setSize(size);
+    box.setCenter({0.0f, size.y / 2.0f, 0.0f});
+    box.setTrigger(trigger);
+    return box;
+}
+
+void place(engine::GameObject& o, const Pose& pose) {
+    o.transform().setLocalPosition(pose.position);
+    o.transform().setLocalEulerAngles({0.0f, pose.yaw, 0.0f});
+}
+
+namespace {
+
+constexpr float kViewRadius = 30.0f;
+constexpr float kViewAngle = 120.0f;
+constexpr float kBiteRadius = 0.8f;
+
+// The animal used in every level: the locomotion controller with its input, the bite, the view check and
+// the stopwatch. Its first child is the body whose heading the follow camera takes at the start.
+engine::GameObject& buildPlayer(Builder& b) {
+    auto& player = b.object("Player");
+    player.setTag("Player");
+    player.setLayer(gameplay::kPlayerLayer);
+    auto& bodyObject = b.object("Body", &player);
+    auto& body = bodyObject.addComponent<engine::SkinnedMeshRenderer>();
+    body.mesh = "BigCat";
+    body.localBounds = engine::Bounds{engine::Vec3{0.0f, 0.6f, 0.0f}, engine::Vec3{0.5f, 0.6f, 1.0f}};
+
+    player.addComponent<engine::Rigidbody>().setKinematic(true);
+    auto& capsule = player.addComponent<engine::CapsuleCollider>();
+    capsule.setDirection(2);
+    capsule.setRadius(0.5f);
+    capsule.setHeight(2.0f);
+    capsule.setCenter({0.0f, 0.6f, 0.0f});
+    player.addComponent<platform::locomotion::AnimalController>();
+    auto& input = player.addComponent<platform::locomotion::AnimalInput>();
+    input.attackButton = "RandomAttack";
+
+    auto& view = player.addComponent<level::FieldOfView>();
+    view.viewRadius = kViewRadius;
+    view.viewAngle = kViewAngle;
+    view.targetMask = engine::layerBit(gameplay::kEnemyLayer);
+    view.obstacleMask = engine::layerBit(gameplay::kObstacleLayer);
+    player.addComponent<level::CounterUp>();
+
+    auto& mouth = b.object("Mouth", &player);
+    mouth.transform().setLocalPosition({0.0f, 0.6f, 1.1f});
+    mouth.addComponent<platform::locomotion::AttackVolume>().radius = kBiteRadius;
+    return player;
+}
+
+// The follow camera rig of the player (switched on by the level intro or the free-mode start) and the
+// slow motion of the pounce.
+engine::GameObject& buildCamera(Builder& b, engine::GameObject& player) {
+    auto& rig = b.object("FreeLookCam", nullptr, false);
+    auto& follow = rig.addComponent<platform::camera::FollowCamera>();
+    follow.target = player.transform();
+    rig.addComponent<platform::camera::SlowMotion>();
+    auto& pivot = b.object("Pivot", &rig);
+    auto& lens = b.object("MainCamera", &pivot);
+    lens.setTag("MainCamera");
+    lens.addComponent<engine::Camera>();
+    return rig;
+}
+
+} // namespace
+
+} // namespace gameplay
+
+void buildGamePlay(engine::Scene& scene, const GameData& data) {
+    using namespace gameplay;
+    Builder b(scene);
+    const bool freeMode = profile::PrefsManager::GetGameMode() == "free";
+
+    auto& timer = b.object("TimeController").addComponent<level::TimeController>();
+    timer.timeForFreeCoin = data.freeWorld.runSeconds;
+    auto& tracker = b.object("ObjectiveHandler").addComponent<level::ObjectiveHandler>();
+
+    auto& player = buildPlayer(b);
+    auto& rig = buildCamera(b, player);
+    HudLinks links = buildHud(b, timer, tracker, *player.getComponent<level::CounterUp>());
+    World world = buildWorld(b, data, freeMode);
+
+    auto& line = b.object("line");
+    auto& route = line.addComponent<engine::LineRenderer>();
+
+    auto& managerObject = b.object("LevelManger");
+    managerObject.addComponent<engine::AudioSource>();
+    auto& manager = managerObject.addComponent<level::LevelManger>();
+    manager.Levels = world.levels;
+    manager.Players = {player};
+    manager.carPositionFreeMode = world.spawnPoints;
+    manager.FreeModeAnimals = world.freeAnimals;
+    manager.AllCoins = world.allCoins;
+    manager.FreeLookCam = rig;
+    manager.EnvJungle = world.looks[static_cast<std::size_t>(Environment::Jungle)];
+    manager.EnvCity = world.looks[static_cast<std::size_t>(Environment::City)];
+    manager.coinAdd = links.coinAdd;
+    manager.line = route;
+    // The intro camera of the first level; the first level's intro ends it.
+    auto& introCamera = b.object("Level1Camera", world.levels.front().get(), false);
+    introCamera.addComponent<engine::Camera>();
+    manager.Level1Camera = introCamera;
+    links.resetPlayer->getComponent<engine::Button>()->addListener(manager, "ResetPlayer");
+}
+
+void buildMenuPlaceholder(engine::Scene& scene) { scene.createObject(std::string(kMenuSceneName)); }
+
+} // namespace content

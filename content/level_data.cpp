@@ -1,0 +1,625 @@
+#include "content/level_data.h"
+
+#include "engine/json_guard.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <map>
+#include <set>
+#include <sstream>
+#include <utility>
+
+namespace content {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr float kMaxCoordinate = 5000.0f;
+constexpr std::size_t kMaxTextLength = 400;
+constexpr std::size_t kMaxEntities = 200;
+
+template <class E>
+using NameTable = std::initializer_list<std::pair<std::string_view, E>>;
+
+constexpr std::array<std::string_view, 16> kTargetNames = {
+    "Goat", "Rabbit",  "Sheep", "SnowLeopard", "CivilianMan", "Professor", "Gazelle", "Crocodile",
+    "Wolf", "Lion",    "Befallow", "DinoSar", "Gorilla",     "Bear",      "Elephant", "SimpleKill"};
+constexpr std::array<std::string_view, 5> kCounterNames = {"None", "DefenceTowerCounter", "TratioryCounter",
+                                                           "PointsCounter", "ItembreakCounter"};
+constexpr std::array<std::string_view, 3> kObjectiveNames = {"Secure", "Kill", "Rescue"};
+constexpr std::array<std::string_view, 3> kEnvironmentNames = {"jungle", "city", "snow"};
+constexpr std::array<std::string_view, 3> kTriggerNames = {"progress", "wait", "finish"};
+constexpr std::array<std::string_view, 3> kPropNames = {"breakable", "tower", "eatSpot"};
+constexpr std::array<std::string_view, 4> kEnemyTags = {"Untagged", "EatAble", "Enemy", "Pet"};
+
+// A short rendering of a value for an error text.
+std::string shown(const json& v) {
+    std::string s = v.dump();
+    if (s.size() > 40) s = s.substr(0, 37) + "...";
+    return s;
+}
+
+template <std::size_t N>
+std::string listed(const std::array<std::string_view, N>& names) {
+    std::string s;
+    for (std::size_t i = 0; i < N; ++i) s += (i ? ", " : "") + std::string("\"") + std::string(names[i]) + "\"";
+    return s;
+}
+
+// Where in a file a check is, so that every failure names the file, the entry and the field.
+class Place {
+public:
+    Place(std::string_view file, std::string entry) : file_(file), entry_(std::move(entry)) {}
+
+    [[noreturn]] void fail(std::string_view field, std::string_view what) const {
+        std::string text(file_);
+        if (!entry_.empty()) text += ": " + entry_;
+        text += ": ";
+        if (!field.empty()) text += std::string(field) + " ";
+        text += what;
+        throw DataError(text);
+    }
+    void setEntry(std::string entry) { entry_ = std::move(entry); }
+
+private:
+    std::string_view file_;
+    std::string entry_;
+};
+
+// The fields of one JSON object, read with their checks; `prefix` is the object's path in its entry.
+class Fields {
+public:
+    Fields(const json& node, const Place& place, std::string prefix, std::string_view what,
+           std::initializer_list<std::string_view> known)
+        : node_(node), place_(place), prefix_(std::move(prefix)) {
+        if (!node.is_object())
+            place_.fail(prefix_.empty() ? std::string_view() : trimmed(),
+                        "must be " + std::string(what) + " (a JSON object), got " + shown(node));
+        for (const auto& [key, value] : node.items()) {
+            (void)value;
+            if (std::find(known.begin(), known.end(), key) == known.end())
+                place_.fail(path(key), "is not a field of " + std::string(what));
+        }
+    }
+
+    bool has(std::string_view name) const { return node_.contains(name); }
+    std::string path(std::string_view name) const { return prefix_ + std::string(name); }
+    const Place& place() const { return place_; }
+
+    const json& required(std::string_view name) const {
+        auto it = node_.find(name);
+        if (it == node_.end()) place_.fail(path(name), "is missing");
+        return *it;
+    }
+
+    int integer(std::string_view name, int min, int max, std::optional<int> fallback = std::nullopt) const {
+        if (!has(name)) {
+            if (fallback) return *fallback;
+            required(name);
+        }
+        const json& v = node_.at(std::string(name));
+        const bool whole = v.is_number_integer();
+        const long long n = whole ? v.get<long long>() : 0;
+        if (!whole || n < min || n > max) place_.fail(path(name), rangeText(min, max) + ", got " + shown(v));
+        return static_cast<int>(n);
+    }
+
+    float number(std::string_view name, float min, float max, std::optional<float> fallback = std::nullopt) const {
+        if (!has(name)) {
+            if (fallback) return *fallback;
+            required(name);
+        }
+        const json& v = node_.at(std::string(name));
+        const double d = v.is_number() ? v.get<double>() : std::nan("");
+        if (!std::isfinite(d) || d < min || d > max)
+            place_.fail(path(name), "must be a number from " + fmtNumber(min) + " to " + fmtNumber(max) + ", got " +
+                                        shown(v));
+        return static_cast<float>(d);
+    }
+
+    bool boolean(std::string_view name, bool fallback) const {
+        if (!has(name)) return fallback;
+        const json& v = node_.at(std::string(name));
+        if (!v.is_boolean()) place_.fail(path(name), "must be true or false, got " + shown(v));
+        return v.get<bool>();
+    }
+
+    std::string text(std::string_view name, std::optional<std::string> fallback = std::nullopt,
+                     bool allowEmpty = false) const {
+        if (!has(name)) {
+            if (fallback) return *fallback;
+            required(name);
+        }
+        const json& v = node_.at(std::string(name));
+        if (!v.is_string()) place_.fail(path(name), "must be a text, got " + shown(v));
+        const auto& s = v.get_ref<const std::string&>();
+        if (s.empty() && !allowEmpty) place_.fail(path(name), "must not be empty");
+        if (s.size() > kMaxTextLength)
+            place_.fail(path(name), "must be at most " + std::to_string(kMaxTextLength) + " characters long");
+        return s;
+    }
+
+    // One of `names`, as its index.
+    template <std::size_t N>
+    std::size_t choice(std::string_view name, const std::array<std::string_view, N>& names,
+                       std::optional<std::size_t> fallback = std::nullopt) const {
+        if (!has(name)) {
+            if (fallback) return *fallback;
+            required(name);
+        }
+        const json& v = node_.at(std::string(name));
+        if (v.is_string()) {
+            const auto& s = v.get_ref<const std::string&>();
+            for (std::size_t i = 0; i < N; ++i)
+                if (names[i] == s) return i;
+        }
+        place_.fail(path(name), "must be one of " + listed(names) + ", got " + shown(v));
+    }
+
+    engine::Vec3 vec3(std::string_view name, std::optional<engine::Vec3> fallback = std::nullopt,
+                      bool positive = false) const {
+        if (!has(name)) {
+            if (fallback) return *fallback;
+            required(name);
+        }
+        return readVec3(node_.at(std::string(name)), place_, path(name), positive);
+    }
+
+    Pose pose() const { return Pose{vec3("position"), number("yaw", -360.0f, 360.0f, 0.0f)}; }
+
+    // An array field (empty when absent and optional), at most `maxItems` long.
+    const json& array(std::string_view name, bool optional, std::size_t maxItems = kMaxEntities) const {
+        static const json empty = json::array();
+        if (!has(name)) {
+            if (optional) return empty;
+            required(name);
+        }
+        const json& v = node_.at(std::string(name));
+        if (!v.is_array()) place_.fail(path(name), "must be a list, got " + shown(v));
+        if (v.size() > maxItems)
+            place_.fail(path(name), "must hold at most " + std::to_string(maxItems) + " entries, got " +
+                                        std::to_string(v.size()));
+        return v;
+    }
+
+    static engine::Vec3 readVec3(const json& v, const Place& place, const std::string& path, bool positive) {
+        const char* what = positive ? "must be a list of three positive numbers" : "must be a list of three numbers";
+        if (!v.is_array() || v.size() != 3) place.fail(path, std::string(what) + ", got " + shown(v));
+        engine::Vec3 out{0.0f};
+        for (int i = 0; i < 3; ++i) {
+            const json& c = v[static_cast<std::size_t>(i)];
+            const double d = c.is_number() ? c.get<double>() : std::nan("");
+            if (!std::isfinite(d) || std::abs(d) > kMaxCoordinate || (positive && d <= 0.0))
+                place.fail(path, std::string(what) + " within " + fmtNumber(kMaxCoordinate) + ", got " + shown(v));
+            out[i] = static_cast<float>(d);
+        }
+        return out;
+    }
+
+private:
+    std::string_view trimmed() const {
+        std::string_view p = prefix_;
+        if (!p.empty() && p.back() == '.') p.remove_suffix(1);
+        return p;
+    }
+    static std::string fmtNumber(float f) {
+        std::ostringstream s;
+        s << f;
+        return s.str();
+    }
+    static std::string rangeText(int min, int max) {
+        if (max == INT_MAX) {
+            if (min == 1) return "must be a positive integer";
+            if (min == 0) return "must be an integer of 0 or more";
+        }
+        return "must be an integer from " + std::to_string(min) + " to " + std::to_string(max);
+    }
+
+    const json& node_;
+    const Place& place_;
+    std::string prefix_;
+};
+
+std::string indexed(std::string_view list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
+
+json parseFile(std::string_view text, std::string_view file) {
+    try {
+        return engine::parseJsonGuarded(text, kMaxDataFileBytes, kMaxDataDepth);
+    } catch (const engine::JsonError& e) {
+        throw DataError(std::string(file) + ": " + e.what());
+    }
+}
+
+bool validId(const std::string& id) {
+    return std::all_of(id.begin(), id.end(), [](unsigned char c) { return std::isalnum(c) || c == '_' || c == '-'; });
+}
+
+// ----- levels.json -----
+
+class LevelReader {
+public:
+    LevelReader(const json& node, std::size_t index, std::string_view file)
+        : node_(node), place_(file, indexed("levels", index)), index_(index) {}
+
+    LevelSpec read() {
+        // The number first, so that every later message names the level.
+        if (!node_.is_object()) place_.fail("", "must be a level (a JSON object), got " + shown(node_));
+        const int expected = static_cast<int>(index_) + 1;
+        const auto number = node_.find("level");
+        if (number == node_.end()) place_.fail("level", "is missing");
+        if (!number->is_number_integer() || number->get<long long>() != expected)
+            place_.fail("level", "must be " + std::to_string(expected) + " (levels are listed in order, 1 to " +
+                                     std::to_string(kLevelCount) + "), got " + shown(*number));
+        level_.number = expected;
+        place_.setEntry("level " + std::to_string(level_.number));
+        const Fields f(node_, place_, "", "a level", knownFields());
+
+        level_.statement = f.text("statement");
+        level_.reward = f.integer("reward", 1, 1'000'000);
+        readTime(f);
+        readEnvironment(f);
+        level_.spawn = Fields(f.required("spawn"), place_, "spawn.", "a pose", {"position", "yaw"}).pose();
+        level_.target = static_cast<level::TargetAnimal>(f.choice("target", kTargetNames));
+        level_.counter = static_cast<level::PointsBar>(f.choice("counter", kCounterNames, std::size_t{0}));
+        level_.autoAttack = f.boolean("autoAttack", true);
+        level_.cutSceneDelay = f.number("cutSceneDelay", 0.0f, 30.0f, 2.0f);
+
+        readEntities(f);
+        const json& objectives = f.array("objectives", false, 20);
+        if (objectives.empty()) place_.fail("objectives", "must hold at least one objective");
+        for (std::size_t i = 0; i < objectives.size(); ++i) level_.objectives.push_back(readObjective(objectives[i], i));
+
+        checkLevel();
+        return std::move(level_);
+    }
+
+private:
+    static std::initializer_list<std::string_view> knownFields() {
+        static const std::initializer_list<std::string_view> known = {
+            "level",   "statement", "reward",     "time",   "environment", "spawn",    "target",
+            "counter", "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers", "props", "coins"};
+        return known;
+    }
+
+    void readTime(const Fields& f) {
+        if (level_.number <= kLastUntimedLevel) {
+            level_.time = f.integer("time", 0, INT_MAX, 0);
+            if (level_.time != 0)
+                place_.fail("time", "must be 0: levels 1 to " + std::to_string(kLastUntimedLevel) +
+                                        " are played without a countdown, got " + std::to_string(level_.time));
+        } else {
+            level_.time = f.integer("time", 30, 3600);
+        }
+    }
+
+    void readEnvironment(const Fields& f) {
+        const bool snow = level_.number >= kFirstSnowLevel;
+        level_.environment = static_cast<Environment>(f.choice("environment", kEnvironmentNames));
+        if (snow != (level_.environment == Environment::Snow))
+            place_.fail("environment", snow ? "must be \"snow\" in the snow set (levels 21 to 40)"
+                                            : "must be \"jungle\" or \"city\" in levels 1 to 20");
+    }
+
+    void claimId(const std::string& id, const std::string& path) {
+        if (!validId(id)) place_.fail(path, "must use letters, digits, '_' and '-' only, got \"" + id + "\"");
+        if (!ids_.insert(id).second) place_.fail(path, "\"" + id + "\" is used by another entity of this level");
+    }
+
+    void readEntities(const Fields& f) {
+        const json& enemies = f.array("enemies", true);
+        for (std::size_t i = 0; i < enemies.size(); ++i) {
+            const std::string at = indexed("enemies", i);
+            const Fields e(enemies[i], place_, at + ".", "an enemy",
+                           {"id", "kind", "position", "yaw", "tag", "health", "hostile", "wanderRadius",
+                            "attackingDistance", "isRabbit", "isEatAtEnd"});
+            EnemySpec s;
+            s.id = e.text("id");
+            claimId(s.id, e.path("id"));
+            s.kind = e.text("kind");
+            s.pose = e.pose();
+            s.tag = std::string(kEnemyTags[e.choice("tag", kEnemyTags, std::size_t{0})]);
+            s.health = e.number("health", 1.0f, 100000.0f, 100.0f);
+            s.hostile = e.boolean("hostile", false);
+            s.wanderRadius = e.number("wanderRadius", 0.0f, 200.0f, 6.0f);
+            s.attackingDistance = e.number("attackingDistance", 0.5f, 100.0f, 12.0f);
+            s.isRabbit = e.boolean("isRabbit", false);
+            s.isEatAtEnd = e.boolean("isEatAtEnd", false);
+            level_.enemies.push_back(std::move(s));
+        }
+        const json& triggers = f.array("triggers", true);
+        for (std::size_t i = 0; i < triggers.size(); ++i) {
+            const std::string at = indexed("triggers", i);
+            const Fields t(triggers[i], place_, at + ".", "a trigger",
+                           {"id", "kind", "position", "yaw", "size", "tagGame"});
+            TriggerSpec s;
+            s.id = t.text("id");
+            claimId(s.id, t.path("id"));
+            s.kind = static_cast<TriggerKind>(t.choice("kind", kTriggerNames));
+            s.pose = t.pose();
+            s.size = t.vec3("size", engine::Vec3{4.0f, 3.0f, 4.0f}, true);
+            if (t.has("tagGame") && s.kind != TriggerKind::Progress)
+                place_.fail(t.path("tagGame"), "belongs to progress triggers only");
+            s.tagGame = t.text("tagGame", std::string("Player"));
+            level_.triggers.push_back(std::move(s));
+        }
+        const json& props = f.array("props", true);
+        for (std::size_t i = 0; i < props.size(); ++i) level_.props.push_back(readProp(props[i], place_, i, &ids_));
+        const json& coins = f.array("coins", true);
+        for (std::size_t i = 0; i < coins.size(); ++i)
+            level_.coins.push_back(Fields::readVec3(coins[i], place_, indexed("coins", i), false));
+    }
+
+public:
+    static PropSpec readProp(const json& node, const Place& place, std::size_t i, std::set<std::string>* ids) {
+        const std::string at = indexed("props", i);
+        const Fields p(node, place, at + ".", "a prop", {"id", "kind", "position", "yaw", "hits"});
+        PropSpec s;
+        s.id = p.text("id");
+        if (!validId(s.id)) place.fail(p.path("id"), "must use letters, digits, '_' and '-' only, got \"" + s.id + "\"");
+        if (ids && !ids->insert(s.id).second)
+            place.fail(p.path("id"), "\"" + s.id + "\" is used by another entity of this level");
+        s.kind = static_cast<PropKind>(p.choice("kind", kPropNames));
+        s.pose = p.pose();
+        if (p.has("hits") && s.kind != PropKind::Tower) place.fail(p.path("hits"), "belongs to towers only");
+        s.hits = p.integer("hits", 0, 10, 2);
+        return s;
+    }
+
+private:
+    ObjectiveSpec readObjective(const json& node, std::size_t i) {
+        const std::string at = indexed("objectives", i);
+        const Fields o(node, place_, at + ".", "an objective", {"type", "count", "objects"});
+        ObjectiveSpec s;
+        s.type = static_cast<level::ObjectiveTypes>(o.choice("type", kObjectiveNames));
+        const json& links = o.array("objects", false, 60);
+        for (std::size_t k = 0; k < links.size(); ++k) {
+            const std::string linkAt = o.path(indexed("objects", k));
+            const Fields l(links[k], place_, linkAt + ".", "an objective link", {"ref", "disableOnNext"});
+            LinkSpec link{l.text("ref"), l.boolean("disableOnNext", false)};
+            if (!ids_.count(link.ref))
+                place_.fail(l.path("ref"), "names \"" + link.ref + "\", which is no enemy, trigger or prop of this level");
+            s.objects.push_back(std::move(link));
+        }
+        if (s.type == level::ObjectiveTypes::Kill) {
+            s.count = o.integer("count", 1, INT_MAX);
+            checkKill(s, o);
+        } else {
+            if (o.has("count"))
+                place_.fail(o.path("count"), "belongs to Kill objectives only (a " +
+                                                 std::string(objectiveTypeName(s.type)) + " objective is met once)");
+            checkProgressSource(s, o);
+        }
+        return s;
+    }
+
+    void checkKill(const ObjectiveSpec& s, const Fields& o) {
+        if (static_cast<std::size_t>(s.count) != s.objects.size())
+            place_.fail(o.path("count"), "is " + std::to_string(s.count) + " but " + std::to_string(s.objects.size()) +
+                                             " targets are linked (a Kill objective links exactly its targets)");
+        for (std::size_t k = 0; k < s.objects.size(); ++k) {
+            const std::string path = o.path(indexed("objects", k)) + ".ref";
+            const std::string& ref = s.objects[k].ref;
+            const PropSpec* prop = level_.prop(ref);
+            if (prop && prop->kind == PropKind::Tower) continue;
+            const EnemySpec* enemy = level_.enemy(ref);
+            if (!enemy) place_.fail(path, "names \"" + ref + "\", which is neither an enemy nor a tower");
+            if (enemy->isRabbit) place_.fail(path, "names \"" + ref + "\", whose death never counts (isRabbit)");
+            if (enemy->tag == "Pet") place_.fail(path, "names \"" + ref + "\", a pet the animal never harms");
+            if (!killTargets_.insert(ref).second)
+                place_.fail(path, "names \"" + ref + "\", already a target of an earlier Kill objective");
+        }
+    }
+
+    // A Secure or Rescue objective is met by a progress report; one with nothing to report it never ends.
+    void checkProgressSource(const ObjectiveSpec& s, const Fields& o) {
+        for (const auto& link : s.objects) {
+            // A finish trigger ends the level itself, so an objective that leads there is met by arriving.
+            if (const TriggerSpec* t = level_.trigger(link.ref))
+                if (t->kind == TriggerKind::Progress || t->kind == TriggerKind::Wait || t->kind == TriggerKind::Finish)
+                    return;
+            if (const PropSpec* p = level_.prop(link.ref)) {
+                if (p->kind == PropKind::EatSpot) return;
+                if (p->kind == PropKind::Breakable && level_.counter == level::PointsBar::PointsCounter) return;
+            }
+        }
+        place_.fail(o.path("objects"), "link nothing that can meet this " + std::string(objectiveTypeName(s.type)) +
+                                           " objective (a progress, wait or finish trigger, an eating spot, or "
+                                           "breakable props in a points level)");
+    }
+
+    void checkLevel() {
+        // An unlinked progress or wait trigger would be live from the start and report progress for whichever
+        // objective happens to be current.
+        for (std::size_t i = 0; i < level_.triggers.size(); ++i) {
+            const TriggerSpec& t = level_.triggers[i];
+            if (t.kind != TriggerKind::Finish && !level_.isLinked(t.id))
+                place_.fail(indexed("triggers", i) + ".id", "\"" + t.id + "\" is a " + std::string(triggerKindName(t.kind)) +
+                                                                  " trigger that no objective links");
+        }
+        const auto hasTrigger = [&](TriggerKind k) {
+            return std::any_of(level_.triggers.begin(), level_.triggers.end(), [&](const TriggerSpec& t) { return t.kind == k; });
+        };
+        // The finish always completes with the SimpleKill tableau, so the two go together.
+        if ((level_.target == level::TargetAnimal::SimpleKill) != hasTrigger(TriggerKind::Finish))
+            place_.fail("target", level_.target == level::TargetAnimal::SimpleKill
+                                      ? "is \"SimpleKill\", so the level needs a finish trigger to end at"
+                                      : "must be \"SimpleKill\" in a level that ends at a finish trigger");
+        if (level_.counter == level::PointsBar::DefenceTowerCounter) {
+            const bool towerTargets = std::any_of(level_.objectives.begin(), level_.objectives.end(), [&](const ObjectiveSpec& o) {
+                return o.type == level::ObjectiveTypes::Kill &&
+                       std::any_of(o.objects.begin(), o.objects.end(), [&](const LinkSpec& l) {
+                           const PropSpec* p = level_.prop(l.ref);
+                           return p && p->kind == PropKind::Tower;
+                       });
+            });
+            if (!towerTargets) place_.fail("counter", "is \"DefenceTowerCounter\" but no Kill objective targets a tower");
+        }
+        if (level_.counter == level::PointsBar::TratioryCounter && level_.objectives.size() < 2)
+            place_.fail("counter", "is \"TratioryCounter\", which counts territories down: the level needs two objectives or more");
+    }
+
+    const json& node_;
+    Place place_;
+    std::size_t index_;
+    LevelSpec level_;
+    std::set<std::string> ids_;
+    std::set<std::string> killTargets_;
+};
+
+} // namespace
+
+const EnemySpec* LevelSpec::enemy(std::string_view id) const {
+    for (const auto& e : enemies)
+        if (e.id == id) return &e;
+    return nullptr;
+}
+
+const TriggerSpec* LevelSpec::trigger(std::string_view id) const {
+    for (const auto& t : triggers)
+        if (t.id == id) return &t;
+    return nullptr;
+}
+
+const PropSpec* LevelSpec::prop(std::string_view id) const {
+    for (const auto& p : props)
+        if (p.id == id) return &p;
+    return nullptr;
+}
+
+bool LevelSpec::isLinked(std::string_view id) const {
+    for (const auto& o : objectives)
+        for (const auto& l : o.objects)
+            if (l.ref == id) return true;
+    return false;
+}
+
+std::vector<LevelSpec> parseLevels(std::string_view text, std::string_view file) {
+    const json root = parseFile(text, file);
+    const Place top(file, "");
+    const Fields f(root, top, "", "a level file", {"levels"});
+    const json& levels = f.array("levels", false, kLevelCount + 1);
+    if (levels.size() != kLevelCount)
+        top.fail("levels", "must list all " + std::to_string(kLevelCount) + " levels, got " + std::to_string(levels.size()));
+    std::vector<LevelSpec> out;
+    out.reserve(kLevelCount);
+    for (std::size_t i = 0; i < levels.size(); ++i) out.push_back(LevelReader(levels[i], i, file).read());
+    return out;
+}
+
+FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file) {
+    const json root = parseFile(text, file);
+    Place place(file, "");
+    const Fields f(root, place, "", "a free-mode world", {"runSeconds", "spawnPoints", "animals", "coins", "props", "tryAnimals"});
+    FreeWorldSpec w;
+    w.runSeconds = f.integer("runSeconds", 30, 3600);
+
+    const json& spawns = f.array("spawnPoints", false);
+    if (spawns.empty()) place.fail("spawnPoints", "must hold at least one spawn point");
+    for (std::size_t i = 0; i < spawns.size(); ++i) {
+        place.setEntry(indexed("spawnPoints", i));
+        w.spawnPoints.push_back(Fields(spawns[i], place, "", "a spawn point", {"position", "yaw"}).pose());
+    }
+
+    // The level manager switches off the roaming animal of the player's own number, so every number of the
+    // roster must have exactly one, at its own index.
+    place.setEntry("");
+    const json& animals = f.array("animals", false, 64);
+    if (animals.size() < static_cast<std::size_t>(kMinRosterSize))
+        place.fail("animals", "must hold one roaming animal for each of the " + std::to_string(kMinRosterSize) +
+                                  " animal numbers 0 to " + std::to_string(kMinRosterSize - 1) + ", got " +
+                                  std::to_string(animals.size()));
+    for (std::size_t i = 0; i < animals.size(); ++i) {
+        place.setEntry(indexed("animals", i));
+        const Fields a(animals[i], place, "", "a roaming animal",
+                       {"animal", "kind", "position", "yaw", "health", "hostile", "wanderRadius"});
+        RoamingAnimalSpec s;
+        s.animal = a.integer("animal", 0, INT_MAX);
+        if (s.animal != static_cast<int>(i))
+            place.fail("animal", "must be " + std::to_string(i) + " (roaming animals are listed by animal number), got " +
+                                     std::to_string(s.animal));
+        s.kind = a.text("kind");
+        s.pose = a.pose();
+        s.health = a.number("health", 1.0f, 100000.0f, 100.0f);
+        s.hostile = a.boolean("hostile", true);
+        s.wanderRadius = a.number("wanderRadius", 0.0f, 500.0f, 12.0f);
+        w.animals.push_back(std::move(s));
+    }
+
+    place.setEntry("");
+    const json& coins = f.array("coins", true, 1000);
+    for (std::size_t i = 0; i < coins.size(); ++i)
+        w.coins.push_back(Fields::readVec3(coins[i], place, indexed("coins", i), false));
+
+    std::set<std::string> ids;
+    const json& props = f.array("props", true);
+    for (std::size_t i = 0; i < props.size(); ++i) {
+        PropSpec p = LevelReader::readProp(props[i], place, i, &ids);
+        if (p.kind != PropKind::Breakable) place.fail(indexed("props", i) + ".kind", "must be \"breakable\" in the free-mode world");
+        w.props.push_back(std::move(p));
+    }
+
+    const json& tries = f.array("tryAnimals", true);
+    for (std::size_t i = 0; i < tries.size(); ++i) {
+        place.setEntry(indexed("tryAnimals", i));
+        const Fields t(tries[i], place, "", "a try-animal volume", {"animal", "position", "yaw", "size"});
+        TryAnimalSpec s;
+        s.animal = t.integer("animal", 1, static_cast<int>(w.animals.size()) - 1);
+        s.pose = t.pose();
+        s.size = t.vec3("size", engine::Vec3{4.0f, 3.0f, 4.0f}, true);
+        w.tryAnimals.push_back(s);
+    }
+    return w;
+}
+
+std::filesystem::path dataDirectory() {
+    if (const char* dir = std::getenv("POUNCE_CONTENT_DIR"); dir && *dir) return dir;
+    return POUNCE_CONTENT_DATA_DIR;
+}
+
+namespace {
+std::string readFile(const std::filesystem::path& path, const std::string& label) {
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) throw DataError(label + ": cannot be read: " + ec.message());
+    if (size > kMaxDataFileBytes)
+        throw DataError(label + ": is " + std::to_string(size) + " bytes, more than the " +
+                        std::to_string(kMaxDataFileBytes) + " a data file may hold");
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!in && !in.eof()) throw DataError(label + ": cannot be read");
+    return text.str();
+}
+
+// Files of the source tree are named as the designer knows them; others by their full path.
+std::string labelOf(const std::filesystem::path& dir, const char* name) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(dir, POUNCE_CONTENT_DATA_DIR, ec)) return std::string("content/data/") + name;
+    return (dir / name).string();
+}
+} // namespace
+
+GameData loadGameData(const std::filesystem::path& dir) {
+    GameData data;
+    const std::string levels = labelOf(dir, "levels.json");
+    data.levels = parseLevels(readFile(dir / "levels.json", levels), levels);
+    const std::string world = labelOf(dir, "free_world.json");
+    data.freeWorld = parseFreeWorld(readFile(dir / "free_world.json", world), world);
+    return data;
+}
+
+std::string_view environmentName(Environment e) { return kEnvironmentNames.at(static_cast<std::size_t>(e)); }
+std::string_view targetAnimalName(level::TargetAnimal t) { return kTargetNames.at(static_cast<std::size_t>(t)); }
+std::string_view pointsBarName(level::PointsBar p) { return kCounterNames.at(static_cast<std::size_t>(p)); }
+std::string_view objectiveTypeName(level::ObjectiveTypes t) { return kObjectiveNames.at(static_cast<std::size_t>(t)); }
+std::string_view triggerKindName(TriggerKind k) { return kTriggerNames.at(static_cast<std::size_t>(k)); }
+std::string_view propKindName(PropKind k) { return kPropNames.at(static_cast<std::size_t>(k)); }
+
+} // namespace content

@@ -1,0 +1,179 @@
+#pragma once
+// The level designer's data: the forty levels (content/data/levels.json) and the free-mode world
+// (content/data/free_world.json), read into plain records and checked in full before anything is built.
+// A file with a mistake is refused with a DataError whose text names the file, the level (or entry) and the
+// field, e.g. "content/data/levels.json: level 7: objectives[1].count must be a positive integer, got -2",
+// so the game never starts half-built.
+//
+// Entities of a level (enemies, triggers, props) carry ids, unique within the level; objectives link them by
+// id. An entity linked by any objective starts switched off and appears when its objective becomes current.
+//
+// levels.json: {"levels": [40 levels in order]}, each level
+//   level (1-40), statement, reward, time (0 in levels 1-5, else 30-3600 s), environment ("jungle"/"city",
+//   "snow" from level 21), spawn {position [x,y,z], yaw}, target (a TargetAnimal name), counter (a PointsBar
+//   name, default "None"), autoAttack (default true), cutSceneDelay (default 2 s),
+//   objectives [{type "Secure"/"Kill"/"Rescue", count (Kill only: its number of targets), objects [{ref,
+//   disableOnNext}]}], enemies [{id, kind, position, yaw, tag, health, hostile, wanderRadius,
+//   attackingDistance, isRabbit, isEatAtEnd}], triggers [{id, kind "progress"/"wait"/"finish", position, yaw,
+//   size, tagGame}], props [{id, kind "breakable"/"tower"/"eatSpot", position, yaw, hits}], coins [[x,y,z]].
+// free_world.json: runSeconds, spawnPoints [{position, yaw}], animals [{animal (= its index), kind, position,
+//   yaw, health, hostile, wanderRadius}], coins, props (breakable only), tryAnimals [{animal, position, yaw, size}].
+// Unknown fields are refused, so a misspelt one never falls back to its default unnoticed.
+#include "engine/math.h"
+#include "level/objective_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace content {
+
+class DataError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kLevelCount = 40;
+inline constexpr int kFirstSnowLevel = 21;
+inline constexpr int kLastUntimedLevel = 5;    // levels 1-5 are played without a countdown
+inline constexpr int kMinRosterSize = 9;       // the selection screen offers animals 0-8
+inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;
+inline constexpr int kMaxDataDepth = 16;
+
+// Tags the level content carries for the attack, the triggers and the pick-ups.
+inline constexpr std::string_view kBreakableTag = "Props";
+inline constexpr std::string_view kTowerTag = "Tower";
+inline constexpr std::string_view kCoinTag = "coin";
+inline constexpr std::string_view kFinishTag = "Finish";
+inline constexpr std::string_view kTryAnimalTag = "TryAnimal";
+// Layer of eating spots (the bodies that stay as action zones).
+inline constexpr int kEatSpotLayer = 20;
+
+struct Pose {
+    engine::Vec3 position{0.0f};
+    float yaw = 0.0f; // degrees about the vertical axis
+};
+
+enum class Environment { Jungle, City, Snow };
+
+struct EnemySpec {
+    std::string id;
+    std::string kind;           // what the figure is ("Goat", "Hunter", ...), also its object's name
+    Pose pose;
+    std::string tag = "Untagged"; // "EatAble" (carried prey), "Enemy" (scripted runner), "Pet" or "Untagged"
+    float health = 100.0f;
+    bool hostile = false;       // attacks the player's animal
+    float wanderRadius = 6.0f;
+    float attackingDistance = 12.0f; // where the pounce fires
+    bool isRabbit = false;      // its death counts for nothing
+    bool isEatAtEnd = false;    // its body stays as an eating spot
+};
+
+enum class TriggerKind { Progress, Wait, Finish };
+
+struct TriggerSpec {
+    std::string id;
+    TriggerKind kind = TriggerKind::Progress;
+    Pose pose;
+    engine::Vec3 size{4.0f, 3.0f, 4.0f};
+    std::string tagGame = "Player"; // progress volumes: the tag that reports
+};
+
+enum class PropKind { Breakable, Tower, EatSpot };
+
+struct PropSpec {
+    std::string id;
+    PropKind kind = PropKind::Breakable;
+    Pose pose;
+    int hits = 2; // towers: hits taken before the one that destroys it
+};
+
+struct LinkSpec {
+    std::string ref;
+    bool disableOnNext = false;
+};
+
+struct ObjectiveSpec {
+    level::ObjectiveTypes type = level::ObjectiveTypes::Secure;
+    int count = 0; // Kill: targets to kill (the number of linked objects); 0 otherwise
+    std::vector<LinkSpec> objects;
+};
+
+struct LevelSpec {
+    int number = 0; // 1-40
+    std::string statement;
+    int reward = 0;
+    int time = 0; // countdown seconds; 0 in the untimed levels
+    Environment environment = Environment::Jungle;
+    Pose spawn;
+    level::TargetAnimal target = level::TargetAnimal::Goat;
+    level::PointsBar counter = level::PointsBar::None;
+    bool autoAttack = true;
+    float cutSceneDelay = 2.0f;
+    std::vector<ObjectiveSpec> objectives;
+    std::vector<EnemySpec> enemies;
+    std::vector<TriggerSpec> triggers;
+    std::vector<PropSpec> props;
+    std::vector<engine::Vec3> coins;
+
+    // The entity of that id, or nothing.
+    const EnemySpec* enemy(std::string_view id) const;
+    const TriggerSpec* trigger(std::string_view id) const;
+    const PropSpec* prop(std::string_view id) const;
+    // Linked by some objective (so it starts switched off).
+    bool isLinked(std::string_view id) const;
+};
+
+struct RoamingAnimalSpec {
+    int animal = 0; // animal number of the roster; the list index
+    std::string kind;
+    Pose pose;
+    float health = 100.0f;
+    bool hostile = true;
+    float wanderRadius = 12.0f;
+};
+
+struct TryAnimalSpec {
+    int animal = 1; // the locked animal offered for a video
+    Pose pose;
+    engine::Vec3 size{4.0f, 3.0f, 4.0f};
+};
+
+struct FreeWorldSpec {
+    int runSeconds = 300; // length of a free-mode run
+    std::vector<Pose> spawnPoints;
+    std::vector<RoamingAnimalSpec> animals; // index = animal number
+    std::vector<engine::Vec3> coins;
+    std::vector<PropSpec> props; // breakable props only
+    std::vector<TryAnimalSpec> tryAnimals;
+};
+
+struct GameData {
+    std::vector<LevelSpec> levels; // index = level number - 1
+    FreeWorldSpec freeWorld;
+};
+
+// Parses and checks levels.json text; `file` names it in errors. Throws DataError.
+std::vector<LevelSpec> parseLevels(std::string_view text, std::string_view file);
+// Parses and checks free_world.json text; `file` names it in errors. Throws DataError.
+FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file);
+
+// The folder of the data files: $POUNCE_CONTENT_DIR when set, else the source tree's content/data.
+std::filesystem::path dataDirectory();
+// Reads and checks both files of `dir`. Throws DataError, also for a file that is missing or unreadable.
+GameData loadGameData(const std::filesystem::path& dir);
+
+// Names used by the data files and the scene.
+std::string_view environmentName(Environment e);
+std::string_view targetAnimalName(level::TargetAnimal t);
+std::string_view pointsBarName(level::PointsBar p);
+std::string_view objectiveTypeName(level::ObjectiveTypes t);
+std::string_view triggerKindName(TriggerKind k);
+std::string_view propKindName(PropKind k);
+
+} // namespace content

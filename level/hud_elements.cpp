@@ -1,0 +1,143 @@
+// The HUD's elements: bars, the points counter and its praise effects, ability counts and overlays, the
+// eat fill, and the controls shown and hidden around attacks and screens.
+#include "level/hud_support.h"
+#include "level/objective_handler.h"
+#include "level/ui_manager_object.h"
+#include "profile/prefs_manager.h"
+
+#include <string>
+
+namespace level {
+
+using profile::PrefsManager;
+
+namespace {
+constexpr int kPointsForFullBar = 1000; // above it every points call counts as progress
+constexpr int kPropPoints = 40;         // a broken prop: the only points that show a praise effect
+constexpr float kEffectSeconds = 1.0f;  // a praise effect blocks further ones this long
+constexpr float kEatFillPerFrame = 0.005f;
+// The eat fill sums 0.005 in single precision; without a little slack it ends a hair below 1 after its 200
+// frames and takes one more.
+constexpr float kFullFill = 1.0f - 1e-4f;
+
+void setAlpha(const engine::Ref<engine::GameObject>& object, float alpha) {
+    if (auto* o = object.get())
+        if (auto* group = o->getComponent<engine::CanvasGroup>()) group->setAlpha(alpha);
+}
+} // namespace
+
+void UIManagerObject::UpdateHealthBar(float value) {
+    if (auto* bar = healthBar.get()) bar->setFillAmount(value);
+}
+
+void UIManagerObject::UpdateStaminAmount(float value) {
+    if (auto* bar = staminaBar.get()) bar->setFillAmount(value);
+}
+
+void UIManagerObject::RunSpriteSet(bool isrun) {
+    if (auto* image = runbutton.get()) image->sprite = isrun ? run : walk;
+}
+
+void UIManagerObject::StartEating() {
+    isStartEating = true;
+    EatFillImage = hud::onFirstChild<engine::Image>(EatButton);
+}
+
+void UIManagerObject::update() {
+    if (!isStartEating) return;
+    auto* fill = EatFillImage.get();
+    if (!fill) {
+        isStartEating = false;
+        engine().log().warning("HUD: EatButton has no fill image under it; eating ends unfinished");
+        return;
+    }
+    fill->setFillAmount(fill->fillAmount() + kEatFillPerFrame * engine().time().timeScale());
+    if (fill->fillAmount() >= kFullFill) {
+        fill->setFillAmount(1.0f);
+        isStartEating = false;
+        ObjectiveHandler::Instance()->Progressed();
+    }
+}
+
+void UIManagerObject::PointsCounter(int point) {
+    pointsCounterChecking += point;
+    if (auto* label = hud::onFirstChild<engine::Text>(pointcounter)) label->text = std::to_string(pointsCounterChecking);
+    if (auto* bar = hud::onFirstChild<engine::Image>(pointsBar))
+        bar->setFillAmount(static_cast<float>(pointsCounterChecking) / kPointsForFullBar);
+
+    const bool free = PrefsManager::GetGameMode() == "free";
+    if (pointsCounterChecking > kPointsForFullBar && !free) ObjectiveHandler::Instance()->Progressed();
+    else if (free) PrefsManager::SetCoinsValue(PrefsManager::GetCoinsValue() + point);
+
+    if (!isEffectOn && pointsCounterChecking >= 1) {
+        if (point == kPropPoints && !PerfactAttacksound.empty()) {
+            const int pick = engine().random().range(0, static_cast<int>(PerfactAttacksound.size()));
+            hud::setActive(PerfactAttacksound[static_cast<std::size_t>(pick)], true);
+        }
+        invoke("OffEffect", kEffectSeconds);
+        isEffectOn = true;
+    }
+}
+
+void UIManagerObject::OffEffect() {
+    isEffectOn = false;
+    MakeAllEffectDisable();
+}
+
+void UIManagerObject::MakeAllEffectDisable() {
+    for (const auto& effect : PerfactAttacksound) hud::setActive(effect, false);
+}
+
+void UIManagerObject::UpdateAbilityCount(int count, int AbilityNo) {
+    if (AbilityNo < 0 || static_cast<std::size_t>(AbilityNo) >= AllAbilityCount.size()) {
+        engine().log().warning("HUD: no charge text for ability " + std::to_string(AbilityNo));
+        return;
+    }
+    // No charges (a stored count below zero included): the button offers a video instead.
+    if (auto* label = AllAbilityCount[static_cast<std::size_t>(AbilityNo)].get())
+        label->text = count <= 0 ? "AD" : std::to_string(count);
+}
+
+void UIManagerObject::setOverlayFill(const engine::Ref<engine::GameObject>& button, float fillValue) {
+    if (auto* overlay = hud::onFirstChild<engine::Image>(button)) overlay->setFillAmount(fillValue);
+}
+
+void UIManagerObject::UpdateFireEffectValue(float fillValue) { setOverlayFill(fireEffectButton, fillValue); }
+void UIManagerObject::UpdateSnowEffectValue(float fillValue) { setOverlayFill(snowEffectbutton, fillValue); }
+void UIManagerObject::UpdateFireBallEffectValue(float fillValue) { setOverlayFill(FireBallButton, fillValue); }
+void UIManagerObject::UpdateVenomEffectValue(float fillValue) { setOverlayFill(VenomEffectValue, fillValue); }
+void UIManagerObject::UpdateAirFireEffectValue(float fillValue) { setOverlayFill(AirFireEffect, fillValue); }
+
+void UIManagerObject::HideAttackCanvas() {
+    setAlpha(map, 0.0f);
+    if (auto* o = controlsCanvas.get())
+        if (auto* group = o->getComponent<engine::CanvasGroup>()) {
+            group->setAlpha(0.0f);
+            group->interactable = false;
+            group->blocksRaycasts = false;
+        }
+}
+
+void UIManagerObject::ShowAttackCanvas() {
+    setAlpha(map, 1.0f);
+    if (auto* o = controlsCanvas.get())
+        if (auto* group = o->getComponent<engine::CanvasGroup>()) {
+            group->setAlpha(1.0f);
+            group->interactable = true;
+            group->blocksRaycasts = true;
+        }
+}
+
+void UIManagerObject::ShowGamePlay() {
+    if (auto* panel = ObjectivePanelMain.get(); panel && panel->activeSelf()) panel->setActive(false);
+    hud::setActive(controlsCanvas, true);
+    setAlpha(map, 1.0f);
+}
+
+void UIManagerObject::HideGamePlay() {
+    hud::setActive(controlsCanvas, false);
+    setAlpha(map, 0.0f);
+    MakeAllEffectDisable();
+}
+
+} // namespace level

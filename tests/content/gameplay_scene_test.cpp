@@ -1,0 +1,159 @@
+#include "content/game_content.h"
+#include "content/gameplay_scene.h"
+#include "content/level_data.h"
+
+#include "engine/scene.h"
+#include "engine/transform.h"
+#include "engine_fixture.h"
+#include "level/level_intro.h"
+#include "level/level_manager.h"
+#include "level/objective_handler.h"
+#include "level/time_controller.h"
+#include "level/ui_manager_object.h"
+#include "profile/prefs_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using profile::PrefsManager;
+
+namespace {
+
+class GamePlaySceneTest : public testing_support::EngineTest {
+protected:
+    GamePlaySceneTest() : data_(content::loadGameData(content::dataDirectory())) { content::install(engine()); }
+
+    // Loads "GamePlay" as the menus leave it for `mode` ("free" or "challange") and `levelNumber`.
+    void play(const std::string& mode, int levelNumber) {
+        PrefsManager::SetGameMode(mode);
+        PrefsManager::SetCurrentLevel(levelNumber);
+        PrefsManager::SetLevelMode(levelNumber >= content::kFirstSnowLevel ? 1 : 0);
+        engine().scenes().loadScene(std::string(content::kGamePlaySceneName));
+        stepFrames(2); // the load completes at the end of the first frame; start() runs in the second
+    }
+
+    level::LevelManger& manager() { return *level::LevelManger::Instance(); }
+
+    const content::GameData data_;
+};
+
+TEST_F(GamePlaySceneTest, TheBuildListsSplashMenuAndGamePlayInOrder) {
+    auto& scenes = engine().scenes();
+    ASSERT_EQ(scenes.sceneCountInBuildSettings(), 3);
+    EXPECT_EQ(scenes.nameOfBuildIndex(0), "Splash");
+    EXPECT_EQ(scenes.nameOfBuildIndex(1), "MenuScene");
+    EXPECT_EQ(scenes.nameOfBuildIndex(2), "GamePlay");
+    scenes.loadScene(1);
+    stepFrames(1);
+    const auto roots = scenes.activeScene().rootObjects();
+    ASSERT_EQ(roots.size(), 1u);
+    EXPECT_EQ(roots[0]->name(), "MenuScene");
+}
+
+TEST_F(GamePlaySceneTest, FreeModeKeepsEveryLevelRootOffAndRoamsTheWorldWithoutThePlayersKind) {
+    PrefsManager::SetSelectedPlayerValue(3);
+    play("free", 7);
+    auto& m = manager();
+    ASSERT_EQ(m.Levels.size(), 40u);
+    for (std::size_t i = 0; i < m.Levels.size(); ++i) {
+        ASSERT_TRUE(m.Levels[i]) << i;
+        EXPECT_EQ(m.Levels[i]->name(), "Level" + std::to_string(i + 1));
+        EXPECT_FALSE(m.Levels[i]->activeSelf()) << i;
+    }
+    ASSERT_EQ(m.FreeModeAnimals.size(), data_.freeWorld.animals.size());
+    for (std::size_t i = 0; i < m.FreeModeAnimals.size(); ++i)
+        EXPECT_EQ(m.FreeModeAnimals[i]->activeInHierarchy(), i != 3) << i;
+    EXPECT_TRUE(m.AllCoins->activeInHierarchy());
+    EXPECT_EQ(m.AllCoins->transform().childCount(), data_.freeWorld.coins.size());
+    EXPECT_TRUE(m.FreeLookCam->activeInHierarchy());
+    bool atASpawnPoint = false;
+    for (const auto& p : data_.freeWorld.spawnPoints)
+        atASpawnPoint |= glm::distance(m.selectPlayer->transform().position(), p.position) < 1e-3f;
+    EXPECT_TRUE(atASpawnPoint);
+    // The countdown has run for the one frame since the start.
+    EXPECT_NEAR(level::TimeController::Instance()->timeToCompleteLevel, data_.freeWorld.runSeconds, 0.02);
+}
+
+// Each stored level switches on its own root alone, whose intro pushes that level's data into the managers;
+// the objects its objectives link are its own, named by their ids, and wait switched off for their turn.
+TEST_F(GamePlaySceneTest, EveryLevelStartsFromItsDataWithItsObjectivesLinkedToItsOwnObjects) {
+    for (const auto& spec : data_.levels) {
+        SCOPED_TRACE("level " + std::to_string(spec.number));
+        play("challange", spec.number);
+        auto& m = manager();
+        const std::size_t index = static_cast<std::size_t>(spec.number - 1);
+        for (std::size_t i = 0; i < m.Levels.size(); ++i) ASSERT_EQ(m.Levels[i]->activeSelf(), i == index) << i;
+
+        EXPECT_EQ(m.Levelreward, spec.reward);
+        // Levels 1-5 have no countdown; the others have run theirs for the one frame since the start.
+        EXPECT_NEAR(level::TimeController::Instance()->timeToCompleteLevel, spec.time, 0.02);
+        auto hud = level::UIManagerObject::Instance();
+        EXPECT_EQ(hud->CurrentObjectiveStatment, spec.statement);
+        EXPECT_EQ(hud->isAutoAttack, spec.autoAttack);
+        EXPECT_LT(glm::distance(m.selectPlayer->transform().position(), spec.spawn.position), 1e-3f);
+
+        auto& root = *m.Levels[index];
+        auto* intro = root.getComponent<level::LevelIntro>();
+        ASSERT_NE(intro, nullptr);
+        EXPECT_EQ(intro->CompleteAnimal, spec.target);
+        EXPECT_EQ(intro->PointsBar, spec.counter);
+        ASSERT_EQ(intro->All.size(), spec.objectives.size());
+        for (std::size_t o = 0; o < spec.objectives.size(); ++o) {
+            const auto& links = spec.objectives[o].objects;
+            ASSERT_EQ(intro->All[o].type, spec.objectives[o].type);
+            ASSERT_EQ(intro->All[o].AsociatedObjects.size(), links.size());
+            for (std::size_t k = 0; k < links.size(); ++k) {
+                const auto& linked = intro->All[o].AsociatedObjects[k];
+                ASSERT_TRUE(linked.AObject) << links[k].ref;
+                EXPECT_EQ(linked.AObject->name(), links[k].ref);
+                EXPECT_TRUE(linked.AObject->transform().isChildOf(root.transform())) << links[k].ref;
+                EXPECT_FALSE(linked.AObject->activeSelf()) << links[k].ref;
+                EXPECT_EQ(linked.DisableOnNext, links[k].disableOnNext);
+            }
+        }
+    }
+}
+
+TEST_F(GamePlaySceneTest, TheHudHoldsEveryScreenAndElementUnderTheNameOfItsField) {
+    play("challange", 1);
+    auto& hud = *level::UIManagerObject::Instance();
+    const std::vector<std::pair<const engine::Ref<engine::GameObject>*, const char*>> screens = {
+        {&hud.loading, "loading"}, {&hud.pauseMenu, "pauseMenu"}, {&hud.levelCompleteMenu, "levelCompleteMenu"},
+        {&hud.levelFailMenu, "levelFailMenu"}, {&hud.timeupsDialog, "timeupsDialog"},
+        {&hud.ContinuePannel, "ContinuePannel"}, {&hud.ObjectivePanel, "ObjectivePanel"},
+        {&hud.ObjectivePanelMain, "ObjectivePanelMain"}, {&hud.fadeImage, "fadeImage"},
+        {&hud.CompleteEffect, "CompleteEffect"}, {&hud.controlsCanvas, "controlsCanvas"}, {&hud.map, "map"},
+        {&hud.pointcounter, "pointcounter"}, {&hud.pointsBar, "pointsBar"}, {&hud.TowerCounterBar, "TowerCounterBar"},
+        {&hud.TraioteryCounterBar, "TraioteryCounterBar"}, {&hud.DrinkWater, "DrinkWater"},
+        {&hud.EatButton, "EatButton"}, {&hud.LieDown, "LieDown"}, {&hud.fireEffectButton, "fireEffectButton"},
+        {&hud.snowEffectbutton, "snowEffectbutton"}, {&hud.FireBallButton, "FireBallButton"},
+        {&hud.VenomEffectValue, "VenomEffectValue"}, {&hud.AirFireEffect, "AirFireEffect"},
+        {&hud.textEffect, "textEffect"}};
+    for (const auto& [ref, name] : screens) {
+        ASSERT_TRUE(*ref) << name;
+        EXPECT_EQ((*ref)->name(), name);
+    }
+    for (const auto& [ref, name] : std::vector<std::pair<engine::Component*, const char*>>{
+             {hud.healthBar.get(), "healthBar"}, {hud.staminaBar.get(), "staminaBar"}, {hud.runbutton.get(), "runbutton"},
+             {hud.objectiveText.get(), "objectiveText"}, {hud.objectiveTextMainStatment.get(), "objectiveTextMainStatment"},
+             {hud.LevelfailSetment.get(), "LevelfailSetment"}, {hud.timerText.get(), "timerText"}}) {
+        ASSERT_NE(ref, nullptr) << name;
+        EXPECT_EQ(ref->gameObject().name(), name);
+    }
+    ASSERT_EQ(hud.AllAbilityCount.size(), 5u);
+    for (const auto& count : hud.AllAbilityCount) EXPECT_TRUE(count);
+    EXPECT_FALSE(hud.PerfactAttacksound.empty());
+    EXPECT_TRUE(hud.counterUp);
+    EXPECT_TRUE(hud.ticksound);
+    // The pieces the tracker and the countdown read from the canvas.
+    auto tracker = level::ObjectiveHandler::Instance();
+    EXPECT_TRUE(tracker->toFade);
+    EXPECT_TRUE(tracker->lastcheckpointtext);
+    auto timer = level::TimeController::Instance();
+    EXPECT_TRUE(timer->timecounterText);
+    EXPECT_TRUE(timer->TimeUptext);
+}
+
+} // namespace

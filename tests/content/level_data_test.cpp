@@ -1,0 +1,197 @@
+#include "content/level_data.h"
+
+#include "engine_fixture.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+
+using content::DataError;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kLevels = "content/data/levels.json";
+constexpr const char* kWorld = "content/data/free_world.json";
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const json& realLevels() {
+    static const json j = json::parse(readText(content::dataDirectory() / "levels.json"));
+    return j;
+}
+const json& realWorld() {
+    static const json j = json::parse(readText(content::dataDirectory() / "free_world.json"));
+    return j;
+}
+
+// The message a parse of `text` is refused with, or "" when it is accepted.
+template <class Parse>
+std::string refusal(Parse parse, const std::string& text, const char* file) {
+    try {
+        parse(text, file);
+    } catch (const DataError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+json& levelOf(json& file, int number) { return file["levels"][number - 1]; }
+
+struct Broken {
+    const char* what;
+    std::function<void(json&)> edit;
+    std::string message;
+};
+
+} // namespace
+
+TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
+    const std::string L = std::string(kLevels) + ": ";
+    const Broken cases[] = {
+        {"negative kill count", [](json& f) { levelOf(f, 7)["objectives"][1]["count"] = -2; },
+         L + "level 7: objectives[1].count must be a positive integer, got -2"},
+        {"count not matching its targets", [](json& f) { levelOf(f, 8)["objectives"][0]["count"] = 4; },
+         L + "level 8: objectives[0].count is 4 but 3 targets are linked (a Kill objective links exactly its targets)"},
+        {"misspelt field", [](json& f) { levelOf(f, 3)["rewrd"] = 10; }, L + "level 3: rewrd is not a field of a level"},
+        {"missing statement", [](json& f) { levelOf(f, 4).erase("statement"); }, L + "level 4: statement is missing"},
+        {"reward of the wrong type", [](json& f) { levelOf(f, 12)["reward"] = "lots"; },
+         L + "level 12: reward must be an integer from 1 to 1000000, got \"lots\""},
+        {"countdown in an untimed level", [](json& f) { levelOf(f, 3)["time"] = 60; },
+         L + "level 3: time must be 0: levels 1 to 5 are played without a countdown, got 60"},
+        {"no countdown from level 6", [](json& f) { levelOf(f, 6)["time"] = 0; },
+         L + "level 6: time must be an integer from 30 to 3600, got 0"},
+        {"unknown target animal", [](json& f) { levelOf(f, 16)["target"] = "Wolff"; },
+         L + "level 16: target must be one of \"Goat\", \"Rabbit\", \"Sheep\", \"SnowLeopard\", \"CivilianMan\", "
+             "\"Professor\", \"Gazelle\", \"Crocodile\", \"Wolf\", \"Lion\", \"Befallow\", \"DinoSar\", \"Gorilla\", "
+             "\"Bear\", \"Elephant\", \"SimpleKill\", got \"Wolff\""},
+        {"link to nothing", [](json& f) { levelOf(f, 8)["objectives"][0]["objects"][1]["ref"] = "wolf_z"; },
+         L + "level 8: objectives[0].objects[1].ref names \"wolf_z\", which is no enemy, trigger or prop of this level"},
+        {"kill objective on a trigger", [](json& f) { levelOf(f, 3)["objectives"][1]["objects"][0]["ref"] = "pasture_path"; },
+         L + "level 3: objectives[1].objects[0].ref names \"pasture_path\", which is neither an enemy nor a tower"},
+        {"kill objective on an uncounted animal", [](json& f) { levelOf(f, 2)["objectives"][0]["objects"][1]["ref"] = "hare"; },
+         L + "level 2: objectives[0].objects[1].ref names \"hare\", whose death never counts (isRabbit)"},
+        {"secure objective that nothing can meet",
+         [](json& f) { levelOf(f, 3)["objectives"][0]["objects"] = json::array({{{"ref", "sheep_a"}}}); },
+         L + "level 3: objectives[0].objects link nothing that can meet this Secure objective (a progress, wait or "
+             "finish trigger, an eating spot, or breakable props in a points level)"},
+        {"progress trigger no objective links",
+         [](json& f) {
+             levelOf(f, 1)["triggers"] = json::array({{{"id", "stray"}, {"kind", "progress"}, {"position", {1, 0, 1}}}});
+         },
+         L + "level 1: triggers[0].id \"stray\" is a progress trigger that no objective links"},
+        {"finish level without its tableau", [](json& f) { levelOf(f, 9)["target"] = "Wolf"; },
+         L + "level 9: target must be \"SimpleKill\" in a level that ends at a finish trigger"},
+        {"tower counter without towers", [](json& f) { levelOf(f, 16)["counter"] = "DefenceTowerCounter"; },
+         L + "level 16: counter is \"DefenceTowerCounter\" but no Kill objective targets a tower"},
+        {"id used twice", [](json& f) { levelOf(f, 8)["enemies"][1]["id"] = "wolf_a"; },
+         L + "level 8: enemies[1].id \"wolf_a\" is used by another entity of this level"},
+        {"jungle in the snow set", [](json& f) { levelOf(f, 21)["environment"] = "jungle"; },
+         L + "level 21: environment must be \"snow\" in the snow set (levels 21 to 40)"},
+        {"short spawn position", [](json& f) { levelOf(f, 2)["spawn"]["position"] = {0, 0}; },
+         L + "level 2: spawn.position must be a list of three numbers, got [0,0]"},
+        {"levels out of order", [](json& f) { levelOf(f, 5)["level"] = 6; },
+         L + "levels[4]: level must be 5 (levels are listed in order, 1 to 40), got 6"},
+        {"a level missing", [](json& f) { f["levels"].erase(39); }, L + "levels must list all 40 levels, got 39"},
+        {"no objectives", [](json& f) { levelOf(f, 30)["objectives"] = json::array(); },
+         L + "level 30: objectives must hold at least one objective"},
+    };
+    for (const auto& c : cases) {
+        json file = realLevels();
+        c.edit(file);
+        EXPECT_EQ(refusal(content::parseLevels, file.dump(), kLevels), c.message) << c.what;
+    }
+}
+
+TEST(LevelData, TextThatIsNotJsonOrTooDeepIsRefusedNamingTheFile) {
+    for (const std::string& text : {std::string("{\"levels\": ["), std::string(40, '[') + std::string(40, ']')}) {
+        const std::string message = refusal(content::parseLevels, text, kLevels);
+        EXPECT_EQ(message.rfind(std::string(kLevels) + ": ", 0), 0u) << message;
+    }
+}
+
+TEST(LevelData, ABrokenFreeWorldIsRefusedNamingTheEntryAndTheField) {
+    const std::string W = std::string(kWorld) + ": ";
+    const Broken cases[] = {
+        {"animal out of its place", [](json& f) { f["animals"][3]["animal"] = 4; },
+         W + "animals[3]: animal must be 3 (roaming animals are listed by animal number), got 4"},
+        {"roster too short", [](json& f) { f["animals"] = json::array({f["animals"][0]}); },
+         W + "animals must hold one roaming animal for each of the 9 animal numbers 0 to 8, got 1"},
+        {"try volume for animal 0", [](json& f) { f["tryAnimals"][0]["animal"] = 0; },
+         W + "tryAnimals[0]: animal must be an integer from 1 to 8, got 0"},
+        {"tower in the free world", [](json& f) { f["props"][0]["kind"] = "tower"; },
+         W + "props[0].kind must be \"breakable\" in the free-mode world"},
+        {"no spawn point", [](json& f) { f["spawnPoints"] = json::array(); },
+         W + "spawnPoints must hold at least one spawn point"},
+        {"coin off the map", [](json& f) { f["coins"][2] = {1e9, 0, 0}; },
+         W + "coins[2] must be a list of three numbers within 5000, got [1000000000.0,0,0]"},
+    };
+    for (const auto& c : cases) {
+        json file = realWorld();
+        c.edit(file);
+        EXPECT_EQ(refusal(content::parseFreeWorld, file.dump(), kWorld), c.message) << c.what;
+    }
+}
+
+TEST(LevelData, AMissingFileIsRefusedAndNothingIsLoaded) {
+    testing_support::TempDir dir;
+    try {
+        content::loadGameData(dir.path());
+        FAIL() << "an empty folder was accepted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind((dir.path() / "levels.json").string() + ": cannot be read", 0), 0u)
+            << e.what();
+    }
+}
+
+// The shipped levels as the designer meant them: the untimed start, growing rewards, the snow set, and
+// every kind of level the game knows at least once.
+TEST(LevelData, TheShippedLevelsLoadAndCoverEveryKindOfLevel) {
+    const content::GameData data = content::loadGameData(content::dataDirectory());
+    ASSERT_EQ(data.levels.size(), 40u);
+    std::set<level::PointsBar> counters;
+    std::set<level::ObjectiveTypes> types;
+    std::set<content::TriggerKind> triggers;
+    std::set<content::PropKind> props;
+    std::set<level::TargetAnimal> targets;
+    int largestKill = 0;
+    for (const auto& l : data.levels) {
+        SCOPED_TRACE("level " + std::to_string(l.number));
+        EXPECT_EQ(l.time == 0, l.number <= 5);
+        if (l.number > 1) {
+            EXPECT_GT(l.reward, data.levels[static_cast<std::size_t>(l.number - 2)].reward);
+        }
+        EXPECT_EQ(l.environment == content::Environment::Snow, l.number >= 21);
+        counters.insert(l.counter);
+        targets.insert(l.target);
+        for (const auto& o : l.objectives) {
+            types.insert(o.type);
+            largestKill = std::max(largestKill, o.count);
+        }
+        for (const auto& t : l.triggers) triggers.insert(t.kind);
+        for (const auto& p : l.props) props.insert(p.kind);
+    }
+    EXPECT_EQ(data.levels[18].counter, level::PointsBar::PointsCounter); // level 19 shows the points bar
+    EXPECT_EQ(largestKill, 6);
+    EXPECT_EQ(types.size(), 3u);
+    EXPECT_EQ(triggers.size(), 3u);
+    EXPECT_EQ(props.size(), 3u);
+    for (auto c : {level::PointsBar::None, level::PointsBar::DefenceTowerCounter, level::PointsBar::TratioryCounter,
+                   level::PointsBar::PointsCounter})
+        EXPECT_TRUE(counters.count(c)) << content::pointsBarName(c);
+    EXPECT_TRUE(targets.count(level::TargetAnimal::SimpleKill));
+    EXPECT_GE(targets.size(), 14u);
+    EXPECT_GE(data.freeWorld.animals.size(), 9u);
+}

@@ -1,0 +1,218 @@
+#pragma once
+// A gameplay scene cut down to what the objectives and the level end talk to: the HUD (its own start
+// sequence off, so each test drives the clock), the countdown, the objective tracker with its fade overlay,
+// the level manager with the player's animal, one level root with its intro, and the level-complete screen
+// with its pay-out. Objects are named after the fields that hold them and components are configured before
+// they wake, as content does.
+#include "engine_fixture.h"
+
+#include "engine/audio.h"
+#include "engine/ui.h"
+#include "level/counter_up.h"
+#include "level/level_complete_script.h"
+#include "level/level_intro.h"
+#include "level/level_manager.h"
+#include "level/money_counter_add.h"
+#include "level/objective_handler.h"
+#include "level/time_controller.h"
+#include "level/ui_manager_object.h"
+#include "platform/loading/scene_loader.h"
+#include "profile/operations.h"
+#include "profile/prefs_manager.h"
+#include "profile/sound_manager.h"
+#include "rewards/operations.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class ObjectivesTest : public EngineTest {
+protected:
+    using Configure = std::function<void(level::LevelIntro&)>;
+
+    ObjectivesTest() { boot(); }
+
+    // A fresh engine on the same data directory with an empty scene, for the next case of a table.
+    void reboot() {
+        restart();
+        boot();
+    }
+
+    void boot() {
+        auto& ops = engine().operations();
+        profile::registerOperations(ops);
+        rewards::registerOperations(ops);
+        level::registerHudOperations(ops);
+        level::registerObjectiveOperations(ops);
+        level::registerLevelManagerOperations(ops);
+        level::registerTimerOperations(ops);
+        level::registerLevelEndOperations(ops);
+        engine().scenes().addToBuild("Test", [](engine::Scene&) {});
+        engine().scenes().addToBuild("MenuScene", [](engine::Scene& s) { s.createObject("menu"); });
+        engine().scenes().addToBuild("GamePlay", [](engine::Scene& s) { s.createObject("gameplay"); });
+        engine().scenes().loadScene("Test");
+        engine().frame(0.0);
+    }
+
+    engine::GameObject& object(const std::string& name, engine::GameObject* parent = nullptr, bool active = true) {
+        auto& o = engine().createObject(name, parent ? &parent->transform() : nullptr);
+        o.setActive(active);
+        return o;
+    }
+
+    engine::Text& text(const std::string& name, engine::GameObject* parent = nullptr, bool active = true) {
+        return object(name, parent, active).addComponent<engine::Text>();
+    }
+
+    template <class T>
+    T& place(const std::string& name, const std::function<void(T&)>& configure = {},
+             engine::GameObject* parent = nullptr, bool active = true) {
+        auto& o = object(name, parent, false);
+        auto& c = o.template addComponent<T>();
+        if (configure) configure(c);
+        o.setActive(active);
+        return c;
+    }
+
+    // The whole scene for level `number` of `levelMode`; `configure` fills the level's intro.
+    void buildLevel(int number, int levelMode, const Configure& configure = {}) {
+        profile::PrefsManager::SetGameMode("challange");
+        profile::PrefsManager::SetCurrentLevel(number);
+        profile::PrefsManager::SetLevelMode(levelMode);
+
+        auto& audio = object("SoundManager", nullptr, false);
+        audio.addComponent<engine::AudioSource>();
+        object("resource", &audio).addComponent<engine::AudioSource>();
+        sound = &audio.addComponent<profile::SoundManager>();
+        sound->click = engine::makeClip("click", 0.2f);
+        sound->LevelComplete = engine::makeClip("LevelComplete", 3.0f);
+        audio.setActive(true);
+
+        player = &object("Player", nullptr, false);
+        player->setTag("Player");
+        stopwatch = &player->addComponent<level::CounterUp>();
+
+        placeHud();
+        timer = &place<level::TimeController>("TimeController", [&](level::TimeController& t) {
+            auto& panel = object("TimerPanel");
+            t.timecounterText = text("timecounterText", &panel);
+            t.TimeUptext = text("TimeUptext", nullptr, false);
+        });
+        tracker = &place<level::ObjectiveHandler>("ObjectiveHandler", [&](level::ObjectiveHandler& h) {
+            auto& overlay = object("toFade", nullptr, false).addComponent<engine::Image>();
+            overlay.color = {0.0f, 0.0f, 0.0f, 0.0f};
+            h.toFade = overlay;
+            h.lastcheckpointtext = text("lastcheckpointtext", &object("HintPanel", nullptr, false));
+        });
+
+        spawn = &object("position");
+        spawn->transform().setPosition({4.0f, 0.0f, -2.0f});
+        freeLook = &object("FreeLookCam", nullptr, false);
+        root = &object("Level" + std::to_string(number), nullptr, false);
+        intro = &root->addComponent<level::LevelIntro>();
+        intro->position = *spawn;
+        if (configure) configure(*intro);
+
+        manager = &place<level::LevelManger>("LevelManger", [&](level::LevelManger& m) {
+            m.Levels.resize(static_cast<std::size_t>(number));
+            m.Levels.back() = *root;
+            m.Players = {*player};
+            m.FreeLookCam = *freeLook;
+            m.coinAdd = text("coinAdd");
+        });
+        stepFrames(1);
+    }
+
+    // A kill objective of `enemies` targets, or a secure one of `objects` props.
+    level::Objective objective(level::ObjectiveTypes type, const std::string& prefix, int count,
+                               bool disableOnNext = false) {
+        level::Objective o;
+        o.type = type;
+        for (int i = 0; i < count; ++i) {
+            auto& target = object(prefix + std::to_string(i), root, false);
+            o.AsociatedObjects.push_back({disableOnNext, target});
+        }
+        return o;
+    }
+
+    // The player closes the statement panel.
+    void startPlay() { hud->DisableObjectivePanel(); }
+
+    bool active(const std::string& name) const {
+        for (const auto& o : engine_->scenes().activeScene().objects())
+            if (o->name() == name && !o->destroyed()) return o->activeInHierarchy();
+        ADD_FAILURE() << "no object " << name;
+        return false;
+    }
+
+    std::string textOf(const engine::Ref<engine::GameObject>& bar) const {
+        return bar->transform().child(0).gameObject().getComponent<engine::Text>()->text;
+    }
+
+    profile::SoundManager* sound = nullptr;
+    engine::GameObject* player = nullptr;
+    level::CounterUp* stopwatch = nullptr;
+    level::UIManagerObject* hud = nullptr;
+    level::TimeController* timer = nullptr;
+    level::ObjectiveHandler* tracker = nullptr;
+    level::LevelManger* manager = nullptr;
+    level::LevelIntro* intro = nullptr;
+    engine::GameObject* spawn = nullptr;
+    engine::GameObject* freeLook = nullptr;
+    engine::GameObject* root = nullptr;
+    level::LevelCompleteScript* complete = nullptr;
+    level::MoneyCounterAdd* payout = nullptr;
+    platform::loading::SceneLoader* loader = nullptr;
+
+private:
+    void placeHud() {
+        hud = &place<level::UIManagerObject>("UIManagerObject", [&](level::UIManagerObject& h) {
+            h.setEnabled(false);
+            h.counterUp = *stopwatch;
+            h.pointcounter = object("pointcounter", nullptr, false);
+            text("pointcounterText", h.pointcounter.get());
+            h.pointsBar = object("pointsBar", nullptr, false);
+            object("pointsFill", h.pointsBar.get()).addComponent<engine::Image>();
+            h.TowerCounterBar = object("TowerCounterBar", nullptr, false);
+            text("TowerCounterText", h.TowerCounterBar.get());
+            h.TraioteryCounterBar = object("TraioteryCounterBar", nullptr, false);
+            text("TraioteryCounterText", h.TraioteryCounterBar.get());
+            h.ObjectivePanel = object("ObjectivePanel", nullptr, false);
+            h.ObjectivePanelMain = object("ObjectivePanelMain", nullptr, false);
+            h.objectiveText = text("objectiveText", h.ObjectivePanel.get());
+            h.objectiveTextMainStatment = text("objectiveTextMainStatment", h.ObjectivePanelMain.get());
+            h.controlsCanvas = object("controlsCanvas", nullptr, false);
+            h.controlsCanvas->addComponent<engine::CanvasGroup>();
+            h.map = object("map");
+            h.map->addComponent<engine::CanvasGroup>();
+            h.levelCompleteMenu = buildCompleteScreen();
+        });
+    }
+
+    engine::GameObject& buildCompleteScreen() {
+        auto& screen = object("levelCompleteMenu", nullptr, false);
+        auto& loading = object("LOADING", &screen, false);
+        loader = &object("SceneLoader", &loading).addComponent<platform::loading::SceneLoader>();
+        complete = &screen.addComponent<level::LevelCompleteScript>();
+        complete->timetocompleteLevel = text("timetocompleteLevel", &screen);
+        complete->LOADING = loading;
+        complete->nextbutton = object("nextbutton", &screen);
+        complete->nextbutton->addComponent<engine::Button>().addListener(*complete, "NextButtonEvent");
+        complete->homeButton = object("homeButton", &screen, false);
+        complete->starObject = object("starObject", &screen);
+        payout = &screen.addComponent<level::MoneyCounterAdd>();
+        payout->rewradMoneyText = {text("rewardText", &screen), text("balanceText", &screen)};
+        payout->rate = 0.1f;
+        auto& tick = object("coinsSource", &screen);
+        payout->coinsSource = tick.addComponent<engine::AudioSource>();
+        payout->coinsCountSound = engine::makeClip("coin", 0.05f);
+        payout->startsObj = object("startsObj", &screen, false);
+        payout->AllButton = object("AllButton", &screen, false);
+        payout->DoubleRewardBtn = object("DoubleRewardBtn", &screen);
+        return screen;
+    }
+};
+
+} // namespace testing_support
