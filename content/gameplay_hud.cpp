@@ -47,8 +47,8 @@ constexpr std::array<const char*, 3> kPraise = {"Perfect!", "Great!", "Awesome!"
 // The figures of the completion tableau: 0-14 by target animal, 15 the companion of ordinary targets, 16
 // the one of wolf and lion targets and of the snow set.
 constexpr std::array<const char*, 17> kTableauFigures = {
-    "Goat", "Rabbit", "Sheep", "SnowLeopard", "CivilianMan", "Professor", "Gazelle", "Crocodile", "Wolf",
-    "Lion", "Befallow", "DinoSar", "Gorilla", "Bear", "Elephant", "Companion", "SnowCompanion"};
+    "Goat", "Rabbit",   "Sheep",   "SnowLeopard", "CivilianMan", "Professor", "Gazelle",   "Crocodile",    "Wolf",
+    "Lion", "Befallow", "DinoSar", "Gorilla",     "Bear",        "Elephant",  "Companion", "SnowCompanion"};
 
 void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLinks& links) {
     auto& controls = panel(b, "controlsCanvas", &canvas, true);
@@ -112,7 +112,8 @@ void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLink
     links.resetPlayer->addComponent<engine::Button>();
 
     for (std::size_t i = 0; i < kPraise.size(); ++i)
-        hud.PerfactAttacksound.emplace_back(b.text("PerfactAttacksound" + std::to_string(i), &controls, kPraise[i], false).gameObject());
+        hud.PerfactAttacksound.emplace_back(
+            b.text("PerfactAttacksound" + std::to_string(i), &controls, kPraise[i], false).gameObject());
     hud.textEffect = b.object("textEffect", &controls, false);
 }
 
@@ -219,7 +220,8 @@ void buildTableau(Builder& b, UIManagerObject& hud) {
 
 } // namespace
 
-HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHandler& tracker, level::CounterUp& stopwatch) {
+HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHandler& tracker,
+                  level::CounterUp& stopwatch) {
     auto& canvas = b.object("GamePlayCanvas");
     canvas.setTag("MainCanvas");
     canvas.addComponent<engine::Canvas>();

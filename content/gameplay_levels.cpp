@@ -31,7 +31,7 @@ void body(engine::GameObject& o, const engine::Vec3& size, const std::string& me
     r.localBounds = engine::Bounds{engine::Vec3{0.0f, size.y / 2.0f, 0.0f}, size / 2.0f};
 }
 
-engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const EnemySpec& e, bool active) {
+engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const EnemyDef& e, bool active) {
     auto& o = b.object(e.id, &parent, active);
     place(o, e.pose);
     o.setTag(e.tag);
@@ -52,7 +52,7 @@ engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const Ene
     return o;
 }
 
-engine::GameObject& buildTrigger(Builder& b, engine::GameObject& parent, const TriggerSpec& t, bool active) {
+engine::GameObject& buildTrigger(Builder& b, engine::GameObject& parent, const TriggerDef& t, bool active) {
     auto& o = b.object(t.id, &parent, active);
     place(o, t.pose);
     o.setLayer(kTriggerLayer);
@@ -72,7 +72,7 @@ engine::GameObject& buildTrigger(Builder& b, engine::GameObject& parent, const T
     return o;
 }
 
-engine::GameObject& buildProp(Builder& b, engine::GameObject& parent, const PropSpec& p, bool active) {
+engine::GameObject& buildProp(Builder& b, engine::GameObject& parent, const PropDef& p, bool active) {
     auto& o = b.object(p.id, &parent, active);
     place(o, p.pose);
     auto& data = o.addComponent<EntityData>();
@@ -114,56 +114,58 @@ void buildCoins(Builder& b, engine::GameObject& parent, const std::vector<engine
     }
 }
 
-engine::GameObject& buildLevel(Builder& b, const LevelSpec& spec, const std::vector<engine::Ref<engine::GameObject>>& looks) {
-    auto& root = b.object(levelRootName(spec.number), nullptr, false);
+engine::GameObject& buildLevel(Builder& b, const LevelDef& def,
+                               const std::vector<engine::Ref<engine::GameObject>>& looks) {
+    auto& root = b.object(levelRootName(def.number), nullptr, false);
     auto& look = root.addComponent<EnvironmentSwitch>();
-    look.environment = spec.environment;
+    look.environment = def.environment;
     look.looks = looks;
 
     auto& spawn = b.object("position", &root);
-    place(spawn, spec.spawn);
+    place(spawn, def.spawn);
 
     std::map<std::string, engine::GameObject*, std::less<>> byId;
-    for (const auto& e : spec.enemies) byId[e.id] = &buildEnemy(b, root, e, !spec.isLinked(e.id));
-    for (const auto& t : spec.triggers) byId[t.id] = &buildTrigger(b, root, t, !spec.isLinked(t.id));
-    for (const auto& p : spec.props) byId[p.id] = &buildProp(b, root, p, !spec.isLinked(p.id));
-    buildCoins(b, b.object("Coins", &root), spec.coins);
+    for (const auto& e : def.enemies) byId[e.id] = &buildEnemy(b, root, e, !def.isLinked(e.id));
+    for (const auto& t : def.triggers) byId[t.id] = &buildTrigger(b, root, t, !def.isLinked(t.id));
+    for (const auto& p : def.props) byId[p.id] = &buildProp(b, root, p, !def.isLinked(p.id));
+    buildCoins(b, b.object("Coins", &root), def.coins);
 
     auto& intro = root.addComponent<level::LevelIntro>();
-    intro.LevelStatment = spec.statement;
+    intro.LevelStatment = def.statement;
     intro.position = spawn;
-    intro.time = spec.time;
-    intro.coins = spec.reward;
-    intro.DisableCutSceneDelay = spec.cutSceneDelay;
-    intro.isAutoAttack = spec.autoAttack;
-    intro.CompleteAnimal = spec.target;
-    intro.PointsBar = spec.counter;
-    for (const auto& objective : spec.objectives) {
+    intro.time = def.time;
+    intro.coins = def.reward;
+    intro.DisableCutSceneDelay = def.cutSceneDelay;
+    intro.isAutoAttack = def.autoAttack;
+    intro.CompleteAnimal = def.target;
+    intro.PointsBar = def.counter;
+    for (const auto& objective : def.objectives) {
         level::Objective o;
         o.type = objective.type;
         // References were checked when the file was read, so every id is here.
-        for (const auto& link : objective.objects) o.AsociatedObjects.push_back({link.disableOnNext, byId.at(link.ref)});
+        for (const auto& link : objective.objects)
+            o.AsociatedObjects.push_back({link.disableOnNext, byId.at(link.ref)});
         intro.All.push_back(std::move(o));
     }
     return root;
 }
 
-engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldSpec& spec, World& world, bool active) {
+engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldDef& def, World& world, bool active) {
     auto& root = b.object("FreeWorld", nullptr, active);
     auto& look = root.addComponent<EnvironmentSwitch>();
     look.environment = Environment::Jungle;
     look.looks = world.looks;
 
     auto& spawns = b.object("carPositionFreeMode", &root);
-    for (std::size_t i = 0; i < spec.spawnPoints.size(); ++i) {
+    for (std::size_t i = 0; i < def.spawnPoints.size(); ++i) {
         auto& s = b.object("carPositionFreeMode" + std::to_string(i), &spawns);
-        place(s, spec.spawnPoints[i]);
+        place(s, def.spawnPoints[i]);
         world.spawnPoints.emplace_back(s);
     }
 
     auto& animals = b.object("FreeModeAnimals", &root);
-    for (const auto& a : spec.animals) {
-        EnemySpec e;
+    for (const auto& a : def.animals) {
+        EnemyDef e;
         e.id = "FreeModeAnimals" + std::to_string(a.animal);
         e.kind = a.kind;
         e.pose = a.pose;
@@ -175,14 +177,14 @@ engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldSpec& spec, World&
 
     // The level manager switches the coins on as a free run starts; ActiveCoin brings collected ones back.
     auto& coins = b.object("AllCoins", &root, false);
-    buildCoins(b, coins, spec.coins);
+    buildCoins(b, coins, def.coins);
     world.allCoins = coins;
 
     auto& props = b.object("Props", &root);
-    for (const auto& p : spec.props) buildProp(b, props, p, true);
+    for (const auto& p : def.props) buildProp(b, props, p, true);
 
     auto& tries = b.object("TryAnimals", &root);
-    for (const auto& t : spec.tryAnimals) {
+    for (const auto& t : def.tryAnimals) {
         auto& zone = b.object("TryAnimal" + std::to_string(t.animal), &tries);
         place(zone, t.pose);
         zone.setTag(std::string(kTryAnimalTag));
@@ -203,7 +205,8 @@ void EnvironmentSwitch::awake() {
 World buildWorld(Builder& b, const GameData& data, bool freeMode) {
     World world;
     // Off until a level root (or the free world) picks one.
-    for (const char* name : {"EnvJungle", "EnvCity", "EnvSnow"}) world.looks.emplace_back(b.object(name, nullptr, false));
+    for (const char* name : {"EnvJungle", "EnvCity", "EnvSnow"})
+        world.looks.emplace_back(b.object(name, nullptr, false));
     for (const auto& level : data.levels) world.levels.emplace_back(buildLevel(b, level, world.looks));
     world.freeWorld = buildFreeWorld(b, data.freeWorld, world, freeMode);
     return world;

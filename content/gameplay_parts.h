@@ -86,7 +86,7 @@ HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHand
                   level::CounterUp& stopwatch);
 
 struct World {
-    std::vector<engine::Ref<engine::GameObject>> looks; // EnvJungle, EnvCity, EnvSnow
+    std::vector<engine::Ref<engine::GameObject>> looks;  // EnvJungle, EnvCity, EnvSnow
     std::vector<engine::Ref<engine::GameObject>> levels; // inactive roots, index = level number - 1
     engine::Ref<engine::GameObject> freeWorld;
     std::vector<engine::Ref<engine::GameObject>> spawnPoints;

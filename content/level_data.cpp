@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <initializer_list>
-#include <map>
 #include <set>
 #include <sstream>
 #include <utility>
@@ -25,12 +24,9 @@ constexpr float kMaxCoordinate = 5000.0f;
 constexpr std::size_t kMaxTextLength = 400;
 constexpr std::size_t kMaxEntities = 200;
 
-template <class E>
-using NameTable = std::initializer_list<std::pair<std::string_view, E>>;
-
 constexpr std::array<std::string_view, 16> kTargetNames = {
-    "Goat", "Rabbit",  "Sheep", "SnowLeopard", "CivilianMan", "Professor", "Gazelle", "Crocodile",
-    "Wolf", "Lion",    "Befallow", "DinoSar", "Gorilla",     "Bear",      "Elephant", "SimpleKill"};
+    "Goat", "Rabbit", "Sheep",    "SnowLeopard", "CivilianMan", "Professor", "Gazelle",  "Crocodile",
+    "Wolf", "Lion",   "Befallow", "DinoSar",     "Gorilla",     "Bear",      "Elephant", "SimpleKill"};
 constexpr std::array<std::string_view, 5> kCounterNames = {"None", "DefenceTowerCounter", "TratioryCounter",
                                                            "PointsCounter", "ItembreakCounter"};
 constexpr std::array<std::string_view, 3> kObjectiveNames = {"Secure", "Kill", "Rescue"};
@@ -119,8 +115,8 @@ public:
         const json& v = node_.at(std::string(name));
         const double d = v.is_number() ? v.get<double>() : std::nan("");
         if (!std::isfinite(d) || d < min || d > max)
-            place_.fail(path(name), "must be a number from " + fmtNumber(min) + " to " + fmtNumber(max) + ", got " +
-                                        shown(v));
+            place_.fail(path(name),
+                        "must be a number from " + fmtNumber(min) + " to " + fmtNumber(max) + ", got " + shown(v));
         return static_cast<float>(d);
     }
 
@@ -184,8 +180,8 @@ public:
         const json& v = node_.at(std::string(name));
         if (!v.is_array()) place_.fail(path(name), "must be a list, got " + shown(v));
         if (v.size() > maxItems)
-            place_.fail(path(name), "must hold at most " + std::to_string(maxItems) + " entries, got " +
-                                        std::to_string(v.size()));
+            place_.fail(path(name),
+                        "must hold at most " + std::to_string(maxItems) + " entries, got " + std::to_string(v.size()));
         return v;
     }
 
@@ -248,7 +244,7 @@ public:
     LevelReader(const json& node, std::size_t index, std::string_view file)
         : node_(node), place_(file, indexed("levels", index)), index_(index) {}
 
-    LevelSpec read() {
+    LevelDef read() {
         // The number first, so that every later message names the level.
         if (!node_.is_object()) place_.fail("", "must be a level (a JSON object), got " + shown(node_));
         const int expected = static_cast<int>(index_) + 1;
@@ -274,7 +270,8 @@ public:
         readEntities(f);
         const json& objectives = f.array("objectives", false, 20);
         if (objectives.empty()) place_.fail("objectives", "must hold at least one objective");
-        for (std::size_t i = 0; i < objectives.size(); ++i) level_.objectives.push_back(readObjective(objectives[i], i));
+        for (std::size_t i = 0; i < objectives.size(); ++i)
+            level_.objectives.push_back(readObjective(objectives[i], i));
 
         checkLevel();
         return std::move(level_);
@@ -283,8 +280,8 @@ public:
 private:
     static std::initializer_list<std::string_view> knownFields() {
         static const std::initializer_list<std::string_view> known = {
-            "level",   "statement", "reward",     "time",   "environment", "spawn",    "target",
-            "counter", "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers", "props", "coins"};
+            "level",      "statement",     "reward",     "time",    "environment", "spawn", "target", "counter",
+            "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers",    "props", "coins"};
         return known;
     }
 
@@ -319,7 +316,7 @@ private:
             const Fields e(enemies[i], place_, at + ".", "an enemy",
                            {"id", "kind", "position", "yaw", "tag", "health", "hostile", "wanderRadius",
                             "attackingDistance", "isRabbit", "isEatAtEnd"});
-            EnemySpec s;
+            EnemyDef s;
             s.id = e.text("id");
             claimId(s.id, e.path("id"));
             s.kind = e.text("kind");
@@ -338,7 +335,7 @@ private:
             const std::string at = indexed("triggers", i);
             const Fields t(triggers[i], place_, at + ".", "a trigger",
                            {"id", "kind", "position", "yaw", "size", "tagGame"});
-            TriggerSpec s;
+            TriggerDef s;
             s.id = t.text("id");
             claimId(s.id, t.path("id"));
             s.kind = static_cast<TriggerKind>(t.choice("kind", kTriggerNames));
@@ -357,12 +354,13 @@ private:
     }
 
 public:
-    static PropSpec readProp(const json& node, const Place& place, std::size_t i, std::set<std::string>* ids) {
+    static PropDef readProp(const json& node, const Place& place, std::size_t i, std::set<std::string>* ids) {
         const std::string at = indexed("props", i);
         const Fields p(node, place, at + ".", "a prop", {"id", "kind", "position", "yaw", "hits"});
-        PropSpec s;
+        PropDef s;
         s.id = p.text("id");
-        if (!validId(s.id)) place.fail(p.path("id"), "must use letters, digits, '_' and '-' only, got \"" + s.id + "\"");
+        if (!validId(s.id))
+            place.fail(p.path("id"), "must use letters, digits, '_' and '-' only, got \"" + s.id + "\"");
         if (ids && !ids->insert(s.id).second)
             place.fail(p.path("id"), "\"" + s.id + "\" is used by another entity of this level");
         s.kind = static_cast<PropKind>(p.choice("kind", kPropNames));
@@ -373,18 +371,19 @@ public:
     }
 
 private:
-    ObjectiveSpec readObjective(const json& node, std::size_t i) {
+    ObjectiveDef readObjective(const json& node, std::size_t i) {
         const std::string at = indexed("objectives", i);
         const Fields o(node, place_, at + ".", "an objective", {"type", "count", "objects"});
-        ObjectiveSpec s;
+        ObjectiveDef s;
         s.type = static_cast<level::ObjectiveTypes>(o.choice("type", kObjectiveNames));
         const json& links = o.array("objects", false, 60);
         for (std::size_t k = 0; k < links.size(); ++k) {
             const std::string linkAt = o.path(indexed("objects", k));
             const Fields l(links[k], place_, linkAt + ".", "an objective link", {"ref", "disableOnNext"});
-            LinkSpec link{l.text("ref"), l.boolean("disableOnNext", false)};
+            LinkDef link{l.text("ref"), l.boolean("disableOnNext", false)};
             if (!ids_.count(link.ref))
-                place_.fail(l.path("ref"), "names \"" + link.ref + "\", which is no enemy, trigger or prop of this level");
+                place_.fail(l.path("ref"),
+                            "names \"" + link.ref + "\", which is no enemy, trigger or prop of this level");
             s.objects.push_back(std::move(link));
         }
         if (s.type == level::ObjectiveTypes::Kill) {
@@ -399,16 +398,16 @@ private:
         return s;
     }
 
-    void checkKill(const ObjectiveSpec& s, const Fields& o) {
+    void checkKill(const ObjectiveDef& s, const Fields& o) {
         if (static_cast<std::size_t>(s.count) != s.objects.size())
             place_.fail(o.path("count"), "is " + std::to_string(s.count) + " but " + std::to_string(s.objects.size()) +
                                              " targets are linked (a Kill objective links exactly its targets)");
         for (std::size_t k = 0; k < s.objects.size(); ++k) {
             const std::string path = o.path(indexed("objects", k)) + ".ref";
             const std::string& ref = s.objects[k].ref;
-            const PropSpec* prop = level_.prop(ref);
+            const PropDef* prop = level_.prop(ref);
             if (prop && prop->kind == PropKind::Tower) continue;
-            const EnemySpec* enemy = level_.enemy(ref);
+            const EnemyDef* enemy = level_.enemy(ref);
             if (!enemy) place_.fail(path, "names \"" + ref + "\", which is neither an enemy nor a tower");
             if (enemy->isRabbit) place_.fail(path, "names \"" + ref + "\", whose death never counts (isRabbit)");
             if (enemy->tag == "Pet") place_.fail(path, "names \"" + ref + "\", a pet the animal never harms");
@@ -418,13 +417,13 @@ private:
     }
 
     // A Secure or Rescue objective is met by a progress report; one with nothing to report it never ends.
-    void checkProgressSource(const ObjectiveSpec& s, const Fields& o) {
+    void checkProgressSource(const ObjectiveDef& s, const Fields& o) {
         for (const auto& link : s.objects) {
             // A finish trigger ends the level itself, so an objective that leads there is met by arriving.
-            if (const TriggerSpec* t = level_.trigger(link.ref))
+            if (const TriggerDef* t = level_.trigger(link.ref))
                 if (t->kind == TriggerKind::Progress || t->kind == TriggerKind::Wait || t->kind == TriggerKind::Finish)
                     return;
-            if (const PropSpec* p = level_.prop(link.ref)) {
+            if (const PropDef* p = level_.prop(link.ref)) {
                 if (p->kind == PropKind::EatSpot) return;
                 if (p->kind == PropKind::Breakable && level_.counter == level::PointsBar::PointsCounter) return;
             }
@@ -438,13 +437,15 @@ private:
         // An unlinked progress or wait trigger would be live from the start and report progress for whichever
         // objective happens to be current.
         for (std::size_t i = 0; i < level_.triggers.size(); ++i) {
-            const TriggerSpec& t = level_.triggers[i];
+            const TriggerDef& t = level_.triggers[i];
             if (t.kind != TriggerKind::Finish && !level_.isLinked(t.id))
-                place_.fail(indexed("triggers", i) + ".id", "\"" + t.id + "\" is a " + std::string(triggerKindName(t.kind)) +
-                                                                  " trigger that no objective links");
+                place_.fail(indexed("triggers", i) + ".id", "\"" + t.id + "\" is a " +
+                                                                std::string(triggerKindName(t.kind)) +
+                                                                " trigger that no objective links");
         }
         const auto hasTrigger = [&](TriggerKind k) {
-            return std::any_of(level_.triggers.begin(), level_.triggers.end(), [&](const TriggerSpec& t) { return t.kind == k; });
+            return std::any_of(level_.triggers.begin(), level_.triggers.end(),
+                               [&](const TriggerDef& t) { return t.kind == k; });
         };
         // The finish always completes with the SimpleKill tableau, so the two go together.
         if ((level_.target == level::TargetAnimal::SimpleKill) != hasTrigger(TriggerKind::Finish))
@@ -452,72 +453,72 @@ private:
                                       ? "is \"SimpleKill\", so the level needs a finish trigger to end at"
                                       : "must be \"SimpleKill\" in a level that ends at a finish trigger");
         if (level_.counter == level::PointsBar::DefenceTowerCounter) {
-            const bool towerTargets = std::any_of(level_.objectives.begin(), level_.objectives.end(), [&](const ObjectiveSpec& o) {
-                return o.type == level::ObjectiveTypes::Kill &&
-                       std::any_of(o.objects.begin(), o.objects.end(), [&](const LinkSpec& l) {
-                           const PropSpec* p = level_.prop(l.ref);
-                           return p && p->kind == PropKind::Tower;
-                       });
-            });
-            if (!towerTargets) place_.fail("counter", "is \"DefenceTowerCounter\" but no Kill objective targets a tower");
+            const bool towerTargets =
+                std::any_of(level_.objectives.begin(), level_.objectives.end(), [&](const ObjectiveDef& o) {
+                    return o.type == level::ObjectiveTypes::Kill &&
+                           std::any_of(o.objects.begin(), o.objects.end(), [&](const LinkDef& l) {
+                               const PropDef* p = level_.prop(l.ref);
+                               return p && p->kind == PropKind::Tower;
+                           });
+                });
+            if (!towerTargets)
+                place_.fail("counter", "is \"DefenceTowerCounter\" but no Kill objective targets a tower");
         }
         if (level_.counter == level::PointsBar::TratioryCounter && level_.objectives.size() < 2)
-            place_.fail("counter", "is \"TratioryCounter\", which counts territories down: the level needs two objectives or more");
+            place_.fail(
+                "counter",
+                "is \"TratioryCounter\", which counts territories down: the level needs two objectives or more");
     }
 
     const json& node_;
     Place place_;
     std::size_t index_;
-    LevelSpec level_;
+    LevelDef level_;
     std::set<std::string> ids_;
     std::set<std::string> killTargets_;
 };
 
 } // namespace
 
-const EnemySpec* LevelSpec::enemy(std::string_view id) const {
-    for (const auto& e : enemies)
-        if (e.id == id) return &e;
-    return nullptr;
+namespace {
+template <class T>
+const T* withId(const std::vector<T>& list, std::string_view id) {
+    auto it = std::find_if(list.begin(), list.end(), [&](const T& entry) { return entry.id == id; });
+    return it == list.end() ? nullptr : &*it;
 }
+} // namespace
 
-const TriggerSpec* LevelSpec::trigger(std::string_view id) const {
-    for (const auto& t : triggers)
-        if (t.id == id) return &t;
-    return nullptr;
-}
+const EnemyDef* LevelDef::enemy(std::string_view id) const { return withId(enemies, id); }
+const TriggerDef* LevelDef::trigger(std::string_view id) const { return withId(triggers, id); }
+const PropDef* LevelDef::prop(std::string_view id) const { return withId(props, id); }
 
-const PropSpec* LevelSpec::prop(std::string_view id) const {
-    for (const auto& p : props)
-        if (p.id == id) return &p;
-    return nullptr;
-}
-
-bool LevelSpec::isLinked(std::string_view id) const {
+bool LevelDef::isLinked(std::string_view id) const {
     for (const auto& o : objectives)
         for (const auto& l : o.objects)
             if (l.ref == id) return true;
     return false;
 }
 
-std::vector<LevelSpec> parseLevels(std::string_view text, std::string_view file) {
+std::vector<LevelDef> parseLevels(std::string_view text, std::string_view file) {
     const json root = parseFile(text, file);
     const Place top(file, "");
     const Fields f(root, top, "", "a level file", {"levels"});
     const json& levels = f.array("levels", false, kLevelCount + 1);
     if (levels.size() != kLevelCount)
-        top.fail("levels", "must list all " + std::to_string(kLevelCount) + " levels, got " + std::to_string(levels.size()));
-    std::vector<LevelSpec> out;
+        top.fail("levels",
+                 "must list all " + std::to_string(kLevelCount) + " levels, got " + std::to_string(levels.size()));
+    std::vector<LevelDef> out;
     out.reserve(kLevelCount);
     for (std::size_t i = 0; i < levels.size(); ++i) out.push_back(LevelReader(levels[i], i, file).read());
     return out;
 }
 
-FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file) {
+FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) {
     const json root = parseFile(text, file);
     Place place(file, "");
-    const Fields f(root, place, "", "a free-mode world", {"runSeconds", "spawnPoints", "animals", "coins", "props", "tryAnimals"});
-    FreeWorldSpec w;
+    const Fields f(root, place, "", "a free-mode world",
+                   {"runSeconds", "spawnPoints", "animals", "coins", "props", "tryAnimals"});
+    FreeWorldDef w;
     w.runSeconds = f.integer("runSeconds", 30, 3600);
 
     const json& spawns = f.array("spawnPoints", false);
@@ -539,11 +540,11 @@ FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file) {
         place.setEntry(indexed("animals", i));
         const Fields a(animals[i], place, "", "a roaming animal",
                        {"animal", "kind", "position", "yaw", "health", "hostile", "wanderRadius"});
-        RoamingAnimalSpec s;
+        RoamingAnimalDef s;
         s.animal = a.integer("animal", 0, INT_MAX);
         if (s.animal != static_cast<int>(i))
-            place.fail("animal", "must be " + std::to_string(i) + " (roaming animals are listed by animal number), got " +
-                                     std::to_string(s.animal));
+            place.fail("animal", "must be " + std::to_string(i) +
+                                     " (roaming animals are listed by animal number), got " + std::to_string(s.animal));
         s.kind = a.text("kind");
         s.pose = a.pose();
         s.health = a.number("health", 1.0f, 100000.0f, 100.0f);
@@ -560,8 +561,9 @@ FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file) {
     std::set<std::string> ids;
     const json& props = f.array("props", true);
     for (std::size_t i = 0; i < props.size(); ++i) {
-        PropSpec p = LevelReader::readProp(props[i], place, i, &ids);
-        if (p.kind != PropKind::Breakable) place.fail(indexed("props", i) + ".kind", "must be \"breakable\" in the free-mode world");
+        PropDef p = LevelReader::readProp(props[i], place, i, &ids);
+        if (p.kind != PropKind::Breakable)
+            place.fail(indexed("props", i) + ".kind", "must be \"breakable\" in the free-mode world");
         w.props.push_back(std::move(p));
     }
 
@@ -569,7 +571,7 @@ FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file) {
     for (std::size_t i = 0; i < tries.size(); ++i) {
         place.setEntry(indexed("tryAnimals", i));
         const Fields t(tries[i], place, "", "a try-animal volume", {"animal", "position", "yaw", "size"});
-        TryAnimalSpec s;
+        TryAnimalDef s;
         s.animal = t.integer("animal", 1, static_cast<int>(w.animals.size()) - 1);
         s.pose = t.pose();
         s.size = t.vec3("size", engine::Vec3{4.0f, 3.0f, 4.0f}, true);

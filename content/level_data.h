@@ -40,8 +40,8 @@ public:
 
 inline constexpr int kLevelCount = 40;
 inline constexpr int kFirstSnowLevel = 21;
-inline constexpr int kLastUntimedLevel = 5;    // levels 1-5 are played without a countdown
-inline constexpr int kMinRosterSize = 9;       // the selection screen offers animals 0-8
+inline constexpr int kLastUntimedLevel = 5; // levels 1-5 are played without a countdown
+inline constexpr int kMinRosterSize = 9;    // the selection screen offers animals 0-8
 inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;
 inline constexpr int kMaxDataDepth = 16;
 
@@ -61,22 +61,22 @@ struct Pose {
 
 enum class Environment { Jungle, City, Snow };
 
-struct EnemySpec {
+struct EnemyDef {
     std::string id;
-    std::string kind;           // what the figure is ("Goat", "Hunter", ...), also its object's name
+    std::string kind; // what the figure is ("Goat", "Hunter", ...), also its object's name
     Pose pose;
     std::string tag = "Untagged"; // "EatAble" (carried prey), "Enemy" (scripted runner), "Pet" or "Untagged"
     float health = 100.0f;
-    bool hostile = false;       // attacks the player's animal
+    bool hostile = false; // attacks the player's animal
     float wanderRadius = 6.0f;
     float attackingDistance = 12.0f; // where the pounce fires
-    bool isRabbit = false;      // its death counts for nothing
-    bool isEatAtEnd = false;    // its body stays as an eating spot
+    bool isRabbit = false;           // its death counts for nothing
+    bool isEatAtEnd = false;         // its body stays as an eating spot
 };
 
 enum class TriggerKind { Progress, Wait, Finish };
 
-struct TriggerSpec {
+struct TriggerDef {
     std::string id;
     TriggerKind kind = TriggerKind::Progress;
     Pose pose;
@@ -86,25 +86,25 @@ struct TriggerSpec {
 
 enum class PropKind { Breakable, Tower, EatSpot };
 
-struct PropSpec {
+struct PropDef {
     std::string id;
     PropKind kind = PropKind::Breakable;
     Pose pose;
     int hits = 2; // towers: hits taken before the one that destroys it
 };
 
-struct LinkSpec {
+struct LinkDef {
     std::string ref;
     bool disableOnNext = false;
 };
 
-struct ObjectiveSpec {
+struct ObjectiveDef {
     level::ObjectiveTypes type = level::ObjectiveTypes::Secure;
     int count = 0; // Kill: targets to kill (the number of linked objects); 0 otherwise
-    std::vector<LinkSpec> objects;
+    std::vector<LinkDef> objects;
 };
 
-struct LevelSpec {
+struct LevelDef {
     int number = 0; // 1-40
     std::string statement;
     int reward = 0;
@@ -115,21 +115,21 @@ struct LevelSpec {
     level::PointsBar counter = level::PointsBar::None;
     bool autoAttack = true;
     float cutSceneDelay = 2.0f;
-    std::vector<ObjectiveSpec> objectives;
-    std::vector<EnemySpec> enemies;
-    std::vector<TriggerSpec> triggers;
-    std::vector<PropSpec> props;
+    std::vector<ObjectiveDef> objectives;
+    std::vector<EnemyDef> enemies;
+    std::vector<TriggerDef> triggers;
+    std::vector<PropDef> props;
     std::vector<engine::Vec3> coins;
 
     // The entity of that id, or nothing.
-    const EnemySpec* enemy(std::string_view id) const;
-    const TriggerSpec* trigger(std::string_view id) const;
-    const PropSpec* prop(std::string_view id) const;
+    const EnemyDef* enemy(std::string_view id) const;
+    const TriggerDef* trigger(std::string_view id) const;
+    const PropDef* prop(std::string_view id) const;
     // Linked by some objective (so it starts switched off).
     bool isLinked(std::string_view id) const;
 };
 
-struct RoamingAnimalSpec {
+struct RoamingAnimalDef {
     int animal = 0; // animal number of the roster; the list index
     std::string kind;
     Pose pose;
@@ -138,30 +138,30 @@ struct RoamingAnimalSpec {
     float wanderRadius = 12.0f;
 };
 
-struct TryAnimalSpec {
+struct TryAnimalDef {
     int animal = 1; // the locked animal offered for a video
     Pose pose;
     engine::Vec3 size{4.0f, 3.0f, 4.0f};
 };
 
-struct FreeWorldSpec {
+struct FreeWorldDef {
     int runSeconds = 300; // length of a free-mode run
     std::vector<Pose> spawnPoints;
-    std::vector<RoamingAnimalSpec> animals; // index = animal number
+    std::vector<RoamingAnimalDef> animals; // index = animal number
     std::vector<engine::Vec3> coins;
-    std::vector<PropSpec> props; // breakable props only
-    std::vector<TryAnimalSpec> tryAnimals;
+    std::vector<PropDef> props; // breakable props only
+    std::vector<TryAnimalDef> tryAnimals;
 };
 
 struct GameData {
-    std::vector<LevelSpec> levels; // index = level number - 1
-    FreeWorldSpec freeWorld;
+    std::vector<LevelDef> levels; // index = level number - 1
+    FreeWorldDef freeWorld;
 };
 
 // Parses and checks levels.json text; `file` names it in errors. Throws DataError.
-std::vector<LevelSpec> parseLevels(std::string_view text, std::string_view file);
+std::vector<LevelDef> parseLevels(std::string_view text, std::string_view file);
 // Parses and checks free_world.json text; `file` names it in errors. Throws DataError.
-FreeWorldSpec parseFreeWorld(std::string_view text, std::string_view file);
+FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file);
 
 // The folder of the data files: $POUNCE_CONTENT_DIR when set, else the source tree's content/data.
 std::filesystem::path dataDirectory();

@@ -13,6 +13,11 @@
 #include "profile/prefs_manager.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include <string>
 #include <vector>
@@ -79,30 +84,30 @@ TEST_F(GamePlaySceneTest, FreeModeKeepsEveryLevelRootOffAndRoamsTheWorldWithoutT
 // Each stored level switches on its own root alone, whose intro pushes that level's data into the managers;
 // the objects its objectives link are its own, named by their ids, and wait switched off for their turn.
 TEST_F(GamePlaySceneTest, EveryLevelStartsFromItsDataWithItsObjectivesLinkedToItsOwnObjects) {
-    for (const auto& spec : data_.levels) {
-        SCOPED_TRACE("level " + std::to_string(spec.number));
-        play("challange", spec.number);
+    for (const auto& def : data_.levels) {
+        SCOPED_TRACE("level " + std::to_string(def.number));
+        play("challange", def.number);
         auto& m = manager();
-        const std::size_t index = static_cast<std::size_t>(spec.number - 1);
+        const std::size_t index = static_cast<std::size_t>(def.number - 1);
         for (std::size_t i = 0; i < m.Levels.size(); ++i) ASSERT_EQ(m.Levels[i]->activeSelf(), i == index) << i;
 
-        EXPECT_EQ(m.Levelreward, spec.reward);
+        EXPECT_EQ(m.Levelreward, def.reward);
         // Levels 1-5 have no countdown; the others have run theirs for the one frame since the start.
-        EXPECT_NEAR(level::TimeController::Instance()->timeToCompleteLevel, spec.time, 0.02);
+        EXPECT_NEAR(level::TimeController::Instance()->timeToCompleteLevel, def.time, 0.02);
         auto hud = level::UIManagerObject::Instance();
-        EXPECT_EQ(hud->CurrentObjectiveStatment, spec.statement);
-        EXPECT_EQ(hud->isAutoAttack, spec.autoAttack);
-        EXPECT_LT(glm::distance(m.selectPlayer->transform().position(), spec.spawn.position), 1e-3f);
+        EXPECT_EQ(hud->CurrentObjectiveStatment, def.statement);
+        EXPECT_EQ(hud->isAutoAttack, def.autoAttack);
+        EXPECT_LT(glm::distance(m.selectPlayer->transform().position(), def.spawn.position), 1e-3f);
 
         auto& root = *m.Levels[index];
         auto* intro = root.getComponent<level::LevelIntro>();
         ASSERT_NE(intro, nullptr);
-        EXPECT_EQ(intro->CompleteAnimal, spec.target);
-        EXPECT_EQ(intro->PointsBar, spec.counter);
-        ASSERT_EQ(intro->All.size(), spec.objectives.size());
-        for (std::size_t o = 0; o < spec.objectives.size(); ++o) {
-            const auto& links = spec.objectives[o].objects;
-            ASSERT_EQ(intro->All[o].type, spec.objectives[o].type);
+        EXPECT_EQ(intro->CompleteAnimal, def.target);
+        EXPECT_EQ(intro->PointsBar, def.counter);
+        ASSERT_EQ(intro->All.size(), def.objectives.size());
+        for (std::size_t o = 0; o < def.objectives.size(); ++o) {
+            const auto& links = def.objectives[o].objects;
+            ASSERT_EQ(intro->All[o].type, def.objectives[o].type);
             ASSERT_EQ(intro->All[o].AsociatedObjects.size(), links.size());
             for (std::size_t k = 0; k < links.size(); ++k) {
                 const auto& linked = intro->All[o].AsociatedObjects[k];
@@ -120,25 +125,43 @@ TEST_F(GamePlaySceneTest, TheHudHoldsEveryScreenAndElementUnderTheNameOfItsField
     play("challange", 1);
     auto& hud = *level::UIManagerObject::Instance();
     const std::vector<std::pair<const engine::Ref<engine::GameObject>*, const char*>> screens = {
-        {&hud.loading, "loading"}, {&hud.pauseMenu, "pauseMenu"}, {&hud.levelCompleteMenu, "levelCompleteMenu"},
-        {&hud.levelFailMenu, "levelFailMenu"}, {&hud.timeupsDialog, "timeupsDialog"},
-        {&hud.ContinuePannel, "ContinuePannel"}, {&hud.ObjectivePanel, "ObjectivePanel"},
-        {&hud.ObjectivePanelMain, "ObjectivePanelMain"}, {&hud.fadeImage, "fadeImage"},
-        {&hud.CompleteEffect, "CompleteEffect"}, {&hud.controlsCanvas, "controlsCanvas"}, {&hud.map, "map"},
-        {&hud.pointcounter, "pointcounter"}, {&hud.pointsBar, "pointsBar"}, {&hud.TowerCounterBar, "TowerCounterBar"},
-        {&hud.TraioteryCounterBar, "TraioteryCounterBar"}, {&hud.DrinkWater, "DrinkWater"},
-        {&hud.EatButton, "EatButton"}, {&hud.LieDown, "LieDown"}, {&hud.fireEffectButton, "fireEffectButton"},
-        {&hud.snowEffectbutton, "snowEffectbutton"}, {&hud.FireBallButton, "FireBallButton"},
-        {&hud.VenomEffectValue, "VenomEffectValue"}, {&hud.AirFireEffect, "AirFireEffect"},
+        {&hud.loading, "loading"},
+        {&hud.pauseMenu, "pauseMenu"},
+        {&hud.levelCompleteMenu, "levelCompleteMenu"},
+        {&hud.levelFailMenu, "levelFailMenu"},
+        {&hud.timeupsDialog, "timeupsDialog"},
+        {&hud.ContinuePannel, "ContinuePannel"},
+        {&hud.ObjectivePanel, "ObjectivePanel"},
+        {&hud.ObjectivePanelMain, "ObjectivePanelMain"},
+        {&hud.fadeImage, "fadeImage"},
+        {&hud.CompleteEffect, "CompleteEffect"},
+        {&hud.controlsCanvas, "controlsCanvas"},
+        {&hud.map, "map"},
+        {&hud.pointcounter, "pointcounter"},
+        {&hud.pointsBar, "pointsBar"},
+        {&hud.TowerCounterBar, "TowerCounterBar"},
+        {&hud.TraioteryCounterBar, "TraioteryCounterBar"},
+        {&hud.DrinkWater, "DrinkWater"},
+        {&hud.EatButton, "EatButton"},
+        {&hud.LieDown, "LieDown"},
+        {&hud.fireEffectButton, "fireEffectButton"},
+        {&hud.snowEffectbutton, "snowEffectbutton"},
+        {&hud.FireBallButton, "FireBallButton"},
+        {&hud.VenomEffectValue, "VenomEffectValue"},
+        {&hud.AirFireEffect, "AirFireEffect"},
         {&hud.textEffect, "textEffect"}};
     for (const auto& [ref, name] : screens) {
         ASSERT_TRUE(*ref) << name;
         EXPECT_EQ((*ref)->name(), name);
     }
     for (const auto& [ref, name] : std::vector<std::pair<engine::Component*, const char*>>{
-             {hud.healthBar.get(), "healthBar"}, {hud.staminaBar.get(), "staminaBar"}, {hud.runbutton.get(), "runbutton"},
-             {hud.objectiveText.get(), "objectiveText"}, {hud.objectiveTextMainStatment.get(), "objectiveTextMainStatment"},
-             {hud.LevelfailSetment.get(), "LevelfailSetment"}, {hud.timerText.get(), "timerText"}}) {
+             {hud.healthBar.get(), "healthBar"},
+             {hud.staminaBar.get(), "staminaBar"},
+             {hud.runbutton.get(), "runbutton"},
+             {hud.objectiveText.get(), "objectiveText"},
+             {hud.objectiveTextMainStatment.get(), "objectiveTextMainStatment"},
+             {hud.LevelfailSetment.get(), "LevelfailSetment"},
+             {hud.timerText.get(), "timerText"}}) {
         ASSERT_NE(ref, nullptr) << name;
         EXPECT_EQ(ref->gameObject().name(), name);
     }
@@ -154,6 +177,32 @@ TEST_F(GamePlaySceneTest, TheHudHoldsEveryScreenAndElementUnderTheNameOfItsField
     auto timer = level::TimeController::Instance();
     EXPECT_TRUE(timer->timecounterText);
     EXPECT_TRUE(timer->TimeUptext);
+}
+
+// The data folder can be moved with POUNCE_CONTENT_DIR; a file there with a mistake stops the game before
+// a single operation or scene is registered.
+TEST(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
+    testing_support::TempDir data;
+    std::filesystem::copy(content::dataDirectory() / "free_world.json", data.path() / "free_world.json");
+    nlohmann::json levels = nlohmann::json::parse(std::ifstream(content::dataDirectory() / "levels.json"));
+    levels["levels"][6]["objectives"][1]["count"] = -2;
+    std::ofstream(data.path() / "levels.json") << levels.dump();
+
+    struct Override {
+        explicit Override(const std::filesystem::path& dir) { ::setenv("POUNCE_CONTENT_DIR", dir.c_str(), 1); }
+        ~Override() { ::unsetenv("POUNCE_CONTENT_DIR"); }
+    } override(data.path());
+    testing_support::TempDir home;
+    engine::Engine engine(engine::EngineConfig{home.path(), 1, engine::LogLevel::Off});
+    try {
+        content::install(engine);
+        FAIL() << "a broken level file was accepted";
+    } catch (const content::DataError& e) {
+        EXPECT_EQ(std::string(e.what()), (data.path() / "levels.json").string() +
+                                             ": level 7: objectives[1].count must be a positive integer, got -2");
+    }
+    EXPECT_EQ(engine.scenes().sceneCountInBuildSettings(), 0);
+    EXPECT_FALSE(engine.operations().hasType("UIManagerObject"));
 }
 
 } // namespace

@@ -65,7 +65,8 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
          L + "level 7: objectives[1].count must be a positive integer, got -2"},
         {"count not matching its targets", [](json& f) { levelOf(f, 8)["objectives"][0]["count"] = 4; },
          L + "level 8: objectives[0].count is 4 but 3 targets are linked (a Kill objective links exactly its targets)"},
-        {"misspelt field", [](json& f) { levelOf(f, 3)["rewrd"] = 10; }, L + "level 3: rewrd is not a field of a level"},
+        {"misspelt field", [](json& f) { levelOf(f, 3)["rewrd"] = 10; },
+         L + "level 3: rewrd is not a field of a level"},
         {"missing statement", [](json& f) { levelOf(f, 4).erase("statement"); }, L + "level 4: statement is missing"},
         {"reward of the wrong type", [](json& f) { levelOf(f, 12)["reward"] = "lots"; },
          L + "level 12: reward must be an integer from 1 to 1000000, got \"lots\""},
@@ -78,18 +79,24 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
              "\"Professor\", \"Gazelle\", \"Crocodile\", \"Wolf\", \"Lion\", \"Befallow\", \"DinoSar\", \"Gorilla\", "
              "\"Bear\", \"Elephant\", \"SimpleKill\", got \"Wolff\""},
         {"link to nothing", [](json& f) { levelOf(f, 8)["objectives"][0]["objects"][1]["ref"] = "wolf_z"; },
-         L + "level 8: objectives[0].objects[1].ref names \"wolf_z\", which is no enemy, trigger or prop of this level"},
-        {"kill objective on a trigger", [](json& f) { levelOf(f, 3)["objectives"][1]["objects"][0]["ref"] = "pasture_path"; },
+         L + "level 8: objectives[0].objects[1].ref names \"wolf_z\", which is no enemy, trigger or prop of this "
+             "level"},
+        {"kill objective on a trigger",
+         [](json& f) { levelOf(f, 3)["objectives"][1]["objects"][0]["ref"] = "pasture_path"; },
          L + "level 3: objectives[1].objects[0].ref names \"pasture_path\", which is neither an enemy nor a tower"},
-        {"kill objective on an uncounted animal", [](json& f) { levelOf(f, 2)["objectives"][0]["objects"][1]["ref"] = "hare"; },
+        {"kill objective on an uncounted animal",
+         [](json& f) { levelOf(f, 2)["objectives"][0]["objects"][1]["ref"] = "hare"; },
          L + "level 2: objectives[0].objects[1].ref names \"hare\", whose death never counts (isRabbit)"},
         {"secure objective that nothing can meet",
-         [](json& f) { levelOf(f, 3)["objectives"][0]["objects"] = json::array({{{"ref", "sheep_a"}}}); },
+         [](json& f) {
+             levelOf(f, 3)["objectives"][0]["objects"] = json::array({{{"ref", "sheep_a"}}});
+         },
          L + "level 3: objectives[0].objects link nothing that can meet this Secure objective (a progress, wait or "
              "finish trigger, an eating spot, or breakable props in a points level)"},
         {"progress trigger no objective links",
          [](json& f) {
-             levelOf(f, 1)["triggers"] = json::array({{{"id", "stray"}, {"kind", "progress"}, {"position", {1, 0, 1}}}});
+             levelOf(f, 1)["triggers"] =
+                 json::array({{{"id", "stray"}, {"kind", "progress"}, {"position", {1, 0, 1}}}});
          },
          L + "level 1: triggers[0].id \"stray\" is a progress trigger that no objective links"},
         {"finish level without its tableau", [](json& f) { levelOf(f, 9)["target"] = "Wolf"; },
@@ -100,7 +107,10 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
          L + "level 8: enemies[1].id \"wolf_a\" is used by another entity of this level"},
         {"jungle in the snow set", [](json& f) { levelOf(f, 21)["environment"] = "jungle"; },
          L + "level 21: environment must be \"snow\" in the snow set (levels 21 to 40)"},
-        {"short spawn position", [](json& f) { levelOf(f, 2)["spawn"]["position"] = {0, 0}; },
+        {"short spawn position",
+         [](json& f) {
+             levelOf(f, 2)["spawn"]["position"] = {0, 0};
+         },
          L + "level 2: spawn.position must be a list of three numbers, got [0,0]"},
         {"levels out of order", [](json& f) { levelOf(f, 5)["level"] = 6; },
          L + "levels[4]: level must be 5 (levels are listed in order, 1 to 40), got 6"},
@@ -135,7 +145,10 @@ TEST(LevelData, ABrokenFreeWorldIsRefusedNamingTheEntryAndTheField) {
          W + "props[0].kind must be \"breakable\" in the free-mode world"},
         {"no spawn point", [](json& f) { f["spawnPoints"] = json::array(); },
          W + "spawnPoints must hold at least one spawn point"},
-        {"coin off the map", [](json& f) { f["coins"][2] = {1e9, 0, 0}; },
+        {"coin off the map",
+         [](json& f) {
+             f["coins"][2] = {1e9, 0, 0};
+         },
          W + "coins[2] must be a list of three numbers within 5000, got [1000000000.0,0,0]"},
     };
     for (const auto& c : cases) {
