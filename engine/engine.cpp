@@ -131,13 +131,13 @@ void Engine::forEachLive(Pass pass, F&& f) {
     auto& scenes = scenes_->scenes_;
     for (std::size_t i = 0; i < scenes.size(); ++i) {
         // Components added during the pass wait for the next one: the list is not grown while we walk it.
+        // The list is neither grown nor moved during its pass (leaving only nulls an entry), so its storage
+        // can be held for the walk.
         auto& items = scenes[i]->prepare(static_cast<int>(pass)).items;
-        const std::size_t n = items.size();
-        for (std::size_t j = 0; j < n; ++j) {
-            // Components sit apart on the heap: ask for the ones a few steps ahead while this one runs.
-            if (j + 8 < n && items[j + 8].c) __builtin_prefetch(items[j + 8].c);
-            if (Component* c = items[j].c) f(*c);
-        }
+        const Scene::PassEntry* entry = items.data();
+        const Scene::PassEntry* const end = entry + items.size();
+        for (; entry != end; ++entry)
+            if (Component* c = entry->c) f(*c);
     }
 }
 

@@ -144,6 +144,7 @@ private:
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
+    std::shared_ptr<detail::Arena> componentArena_ = std::make_shared<detail::Arena>();
     std::vector<std::shared_ptr<void>> statics_;  // by detail::typeSlot
     std::vector<std::shared_ptr<void>> services_; // by detail::typeSlot
     std::vector<System*> systems_;

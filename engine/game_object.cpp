@@ -13,6 +13,8 @@ GameObject::~GameObject() = default;
 
 Engine& GameObject::engine() const { return scene_->engine(); }
 
+const std::shared_ptr<detail::Arena>& GameObject::componentArena() const { return engine().componentArena_; }
+
 void GameObject::setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
 
 bool GameObject::shouldBeActive() const {

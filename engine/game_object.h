@@ -1,5 +1,6 @@
 #pragma once
 // GameObject: a named node of a scene with a tag, a layer, an active flag, a Transform and components.
+#include "engine/arena.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/transform.h"
@@ -62,6 +63,7 @@ private:
     friend class Component;
 
     void attach(std::shared_ptr<Component> c);
+    const std::shared_ptr<detail::Arena>& componentArena() const;
     void moveToScene(Scene& scene);
     // Brings activeInHierarchy (and the components' lifecycle) in line with the hierarchy.
     void refreshActivation(bool wasActive);
@@ -107,7 +109,12 @@ constexpr std::uint8_t passesOf() {
 template <class T, class... Args>
 T& GameObject::addComponent(Args&&... args) {
     static_assert(std::is_base_of_v<Component, T>);
+#if defined(__SANITIZE_ADDRESS__)
+    // AddressSanitizer sees use after free only in memory it hands out itself.
     auto c = std::make_shared<T>(std::forward<Args>(args)...);
+#else
+    auto c = std::allocate_shared<T>(detail::ArenaAllocator<T>(componentArena()), std::forward<Args>(args)...);
+#endif
     T& ref = *c;
     ref.passes_ = detail::passesOf<T>();
     attach(std::move(c));

@@ -1,5 +1,11 @@
 #include "engine_fixture.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPlainAllocator = true; // components come from the sanitizer's allocator
+#else
+constexpr bool kPlainAllocator = false;
+#endif
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -170,6 +176,34 @@ TEST(TransformTest, WorldAndLocalPosesFollowTheParent) {
     EXPECT_NEAR(euler.x, 30.0f, 1e-3f);
     EXPECT_NEAR(euler.y, 45.0f, 1e-3f);
     EXPECT_NEAR(euler.z, 60.0f, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ComponentMemoryTest, RefsMayOutliveTheirEngineAndFreedSlotsAreReused) {
+    struct Small : Component {
+        int value = 0;
+    };
+    Ref<Small> survivor;
+    {
+        testing_support::TempDir dir;
+        Engine e(EngineConfig{dir.path(), 1, LogLevel::Off});
+        auto& a = e.createObject("a").addComponent<Small>();
+        a.value = 7;
+        survivor = a;
+        auto& doomed = e.createObject("b").addComponent<Small>();
+        const void* slot = &doomed;
+        e.destroy(doomed.gameObject());
+        e.frame(0.01);
+        auto& next = e.createObject("c").addComponent<Small>();
+        EXPECT_EQ(static_cast<const void*>(&next) == slot, !kPlainAllocator)
+            << "a freed component slot is handed out again (the plain allocator under AddressSanitizer)";
+        EXPECT_EQ(survivor->value, 7);
+    }
+    EXPECT_FALSE(survivor) << "the engine is gone; the handle says so and releases its block safely";
+    survivor.reset();
 }
 
 } // namespace
