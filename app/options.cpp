@@ -13,7 +13,7 @@ constexpr int kUsageError = 64; // EX_USAGE
 } // namespace
 
 std::optional<std::filesystem::path> defaultDataDir() {
-    // The base directory spec ignores relative values, so a stray XDG_DATA_HOME=foo does not land in the cwd.
+    // Relative XDG_DATA_HOME values are ignored, as the base-directory convention says, so a stray XDG_DATA_HOME=foo does not land in the cwd.
     if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && std::filesystem::path(xdg).is_absolute())
         return std::filesystem::path(xdg) / "pounce";
     if (const char* home = std::getenv("HOME"); home && *home && std::filesystem::path(home).is_absolute())

@@ -12,7 +12,7 @@
 
 namespace engine::bench {
 
-struct RatioSpec {
+struct RatioGoal {
     std::string numerator;   // benchmark name as printed, e.g. "store_read" or "BM_write/64"
     std::string denominator;
     double goal = 0;         // highest acceptable ratio; 0 only reports
@@ -47,23 +47,23 @@ private:
     std::map<std::string, double> nanoseconds_;
 };
 
-// Prints one line per spec, "ratio a/b: 1.40 (goal <= 3)"; returns how many goals were missed.
-inline int printRatios(const std::map<std::string, double>& nanoseconds, const std::vector<RatioSpec>& specs) {
+// Prints one line per pair, "ratio a/b: 1.40 (goal <= 3)"; returns how many goals were missed.
+inline int printRatios(const std::map<std::string, double>& nanoseconds, const std::vector<RatioGoal>& pairs) {
     int missed = 0;
-    for (const RatioSpec& spec : specs) {
-        const auto top = nanoseconds.find(spec.numerator);
-        const auto bottom = nanoseconds.find(spec.denominator);
-        std::printf("ratio %s/%s: ", spec.numerator.c_str(), spec.denominator.c_str());
+    for (const RatioGoal& pair : pairs) {
+        const auto top = nanoseconds.find(pair.numerator);
+        const auto bottom = nanoseconds.find(pair.denominator);
+        std::printf("ratio %s/%s: ", pair.numerator.c_str(), pair.denominator.c_str());
         if (top == nanoseconds.end() || bottom == nanoseconds.end() || bottom->second <= 0) {
             std::printf("not measured (benchmark filtered out or failed)\n");
             continue;
         }
         const double ratio = top->second / bottom->second;
         std::printf("%.2f", ratio);
-        if (spec.goal > 0) {
-            const bool met = ratio <= spec.goal;
+        if (pair.goal > 0) {
+            const bool met = ratio <= pair.goal;
             missed += met ? 0 : 1;
-            std::printf(" (goal <= %g%s)", spec.goal, met ? "" : ", MISSED");
+            std::printf(" (goal <= %g%s)", pair.goal, met ? "" : ", MISSED");
         }
         std::printf("\n");
     }
@@ -73,13 +73,13 @@ inline int printRatios(const std::map<std::string, double>& nanoseconds, const s
 
 // A benchmark main that ends with the ratios. A missed goal is reported, not an exit failure: timings on a
 // loaded machine are too noisy to fail a build on.
-inline int runWithRatios(int argc, char** argv, std::vector<RatioSpec> specs) {
+inline int runWithRatios(int argc, char** argv, std::vector<RatioGoal> pairs) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printRatios(reporter.nanoseconds(), specs);
+    printRatios(reporter.nanoseconds(), pairs);
     return 0;
 }
 
