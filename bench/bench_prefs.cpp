@@ -45,16 +45,24 @@ private:
     fs::path path_;
 };
 
-void storeRead(benchmark::State& state) {
+// A store in a temporary directory holding the benchmark's key set.
+struct FilledStore {
+    FilledStore() : prefs(dir.path() / "profile.sqlite3", log) {
+        for (int i = 0; i < kKeys; ++i) prefs.setInt(keys[static_cast<size_t>(i)], i);
+    }
     TempDir dir;
-    engine::Log log(engine::LogLevel::Off);
-    engine::Prefs prefs(dir.path() / "profile.sqlite3", log);
+    engine::Log log{engine::LogLevel::Off};
+    engine::Prefs prefs;
     const std::vector<std::string> keys = makeKeys();
-    for (int i = 0; i < kKeys; ++i) prefs.setInt(keys[static_cast<size_t>(i)], i);
-    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    const std::vector<std::string_view> views{keys.begin(), keys.end()};
+};
+
+void storeRead(benchmark::State& state) {
+    FilledStore store;
+    const auto& views = store.views;
     size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(prefs.getInt(views[next], -1));
+        benchmark::DoNotOptimize(store.prefs.getInt(views[next], -1));
         if (++next == views.size()) next = 0;
     }
 }
@@ -72,16 +80,12 @@ void mapRead(benchmark::State& state) {
 }
 
 void storeWrite(benchmark::State& state) {
-    TempDir dir;
-    engine::Log log(engine::LogLevel::Off);
-    engine::Prefs prefs(dir.path() / "profile.sqlite3", log);
-    const std::vector<std::string> keys = makeKeys();
-    for (int i = 0; i < kKeys; ++i) prefs.setInt(keys[static_cast<size_t>(i)], i);
-    const std::vector<std::string_view> views(keys.begin(), keys.end());
+    FilledStore store;
+    const auto& views = store.views;
     size_t next = 0;
     int value = 0;
     for (auto _ : state) {
-        prefs.setInt(views[next], ++value);
+        store.prefs.setInt(views[next], ++value);
         if (++next == views.size()) next = 0;
     }
 }
