@@ -72,15 +72,7 @@ void Physics::remove(Collider& c) {
             p.dead = true;
             --slots_[p.a].contacts;
             --slots_[p.b].contacts;
-            if (p.kind == PairKind::Trigger) {
-                Event e;
-                e.kind = TriggerExit;
-                e.a = slots_[p.a].collider;
-                e.b = slots_[p.b].collider;
-                e.bodyA = e.a->body_;
-                e.bodyB = e.b->body_;
-                exits.push_back(e);
-            }
+            if (p.kind == PairKind::Trigger) exits.push_back(eventFor(TriggerExit, p));
         }
     }
     attach(c, nullptr);
@@ -365,16 +357,18 @@ void Physics::findPairs() {
     std::inplace_merge(next_.begin(), next_.begin() + middle, next_.end());
 }
 
+Physics::Event Physics::eventFor(int kind, const Pair& p) const {
+    Event e;
+    e.kind = kind;
+    e.a = slots_[p.a].collider;
+    e.b = slots_[p.b].collider;
+    e.bodyA = e.a->body_;
+    e.bodyB = e.b->body_;
+    return e;
+}
+
 void Physics::diff() {
-    auto event = [&](int kind, const Pair& p) {
-        Event e;
-        e.kind = kind;
-        e.a = slots_[p.a].collider;
-        e.b = slots_[p.b].collider;
-        e.bodyA = e.a->body_;
-        e.bodyB = e.b->body_;
-        return e;
-    };
+    auto event = [&](int kind, const Pair& p) { return eventFor(kind, p); };
     auto lost = [&](const Pair& p) {
         --slots_[p.a].contacts;
         --slots_[p.b].contacts;

@@ -230,6 +230,7 @@ private:
     void findPairs();
     void resolve(const Pair& p, const shapes::Contact& k);
     void diff();
+    Event eventFor(int kind, const Pair& p) const;
     void dispatch();
     void send(const Event& e);
     void sendTo(Collider& to, Rigidbody* body, Collider& other, int kind, const Collision* collision);
