@@ -17,7 +17,7 @@
 #include "engine/math.h"
 #include "engine/physics_grid.h"
 #include "engine/physics_shapes.h"
-#include "engine/render_model.h"
+#include "engine/bounds.h"
 
 #include <array>
 #include <cstdint>

@@ -6,6 +6,7 @@
 //
 // Cameras list themselves while enabled on an active object, so a visibility query costs one frustum test
 // per enabled camera, not a search of the scene.
+#include "engine/bounds.h"
 #include "engine/component.h"
 #include "engine/math.h"
 
@@ -27,23 +28,6 @@ struct Color {
     float b = 1.0f;
     float a = 1.0f;
     bool operator==(const Color&) const = default;
-};
-
-// Axis-aligned box as centre and half-size.
-struct Bounds {
-    Vec3 center{0.0f};
-    Vec3 extents{0.0f};
-
-    Vec3 min() const { return center - extents; }
-    Vec3 max() const { return center + extents; }
-    Vec3 size() const { return extents * 2.0f; }
-    bool contains(const Vec3& p) const;
-    // True when the boxes overlap or touch.
-    bool intersects(const Bounds& other) const;
-    // Grows to take in `p`.
-    void encapsulate(const Vec3& p);
-    // The world box that holds this local box transformed by `localToWorld` (tight for the rotated box).
-    Bounds transformed(const Mat4& localToWorld) const;
 };
 
 class Material {
