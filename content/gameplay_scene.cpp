@@ -20,6 +20,7 @@
 #include "platform/locomotion/animal_controller.h"
 #include "platform/locomotion/animal_input.h"
 #include "platform/locomotion/attack_volume.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
 namespace content {
@@ -133,7 +134,7 @@ engine::GameObject& buildCamera(Builder& b, engine::GameObject& player) {
 void buildGamePlay(engine::Scene& scene, const GameData& data) {
     using namespace gameplay;
     Builder b(scene);
-    const bool freeMode = profile::PrefsManager::GetGameMode() == "free";
+    const bool freeMode = profile::PrefsManager::GetGameMode() == profile::rules::kFreeMode;
 
     auto& timer = b.object("TimeController").addComponent<level::TimeController>();
     timer.timeForFreeCoin = data.freeWorld.runSeconds;

@@ -21,6 +21,7 @@
 // Unknown fields are refused, so a misspelt one never falls back to its default unnoticed.
 #include "engine/math.h"
 #include "level/objective_types.h"
+#include "profile/game_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +39,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr int kLevelCount = 40;
-inline constexpr int kFirstSnowLevel = 21;
-inline constexpr int kLastUntimedLevel = 5; // levels 1-5 are played without a countdown
+inline constexpr int kLevelCount = profile::rules::kLevelCount;
+inline constexpr int kFirstSnowLevel = profile::rules::kFirstSnowLevel;
+inline constexpr int kLastUntimedLevel = profile::rules::kLastUntimedLevel;
 inline constexpr int kMinRosterSize = 9;    // the selection screen offers animals 0-8
 inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;
 inline constexpr int kMaxDataDepth = 16;

@@ -18,7 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -118,6 +118,35 @@ TEST_F(GamePlaySceneTest, EveryLevelStartsFromItsDataWithItsObjectivesLinkedToIt
                 EXPECT_EQ(linked.DisableOnNext, links[k].disableOnNext);
             }
         }
+    }
+}
+
+// A stored level beyond the last plays level 1 as level 1 (untimed, so it cannot run out of time at once);
+// one of 0 or below plays no level. Either way the scene runs and play can go on for as long as it likes.
+TEST_F(GamePlaySceneTest, AStoredLevelOutsideTheSetsNeverFailsTheLevelOrStopsTheScene) {
+    struct Case {
+        int stored;
+        int played; // 0: none
+    };
+    const Case cases[] = {{41, 1}, {std::numeric_limits<int>::max(), 1}, {0, 0}, {std::numeric_limits<int>::min(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        restart();
+        content::install(engine());
+        play("challange", c.stored);
+        auto& m = manager();
+        for (std::size_t i = 0; i < m.Levels.size(); ++i)
+            EXPECT_EQ(m.Levels[i]->activeSelf(), static_cast<int>(i) + 1 == c.played) << i;
+        auto hud = level::UIManagerObject::Instance();
+        if (c.played) {
+            EXPECT_EQ(hud->CurrentObjectiveStatment, data_.levels[0].statement);
+        }
+        stepSeconds(10.0);
+        hud->DisableObjectivePanel();
+        stepSeconds(20.0);
+        EXPECT_FALSE(hud->levelFailMenu->activeSelf());
+        EXPECT_FALSE(level::TimeController::Instance()->enabled()) << "level 1 has no countdown";
+        EXPECT_EQ(engine().time().timeScale(), 1.0f);
     }
 }
 

@@ -131,6 +131,8 @@ TEST_F(ObjectiveHandlerTest, CountersReadTheRemainingObjectivesAndEnemiesWithALe
         for (int i = 0; i < 5; ++i) five.push_back(objective(ObjectiveTypes::Secure, "zone" + std::to_string(i), 1));
         return five;
     }, PointsBar::TratioryCounter);
+    EXPECT_TRUE(active("TraioteryCounterBar")) << "shown from the start, as the tower counter is";
+    EXPECT_FALSE(active("TowerCounterBar"));
     EXPECT_EQ(textOf(hud->TraioteryCounterBar), "");
     stepSeconds(0.05);
     EXPECT_EQ(textOf(hud->TraioteryCounterBar), " 5");
@@ -142,6 +144,7 @@ TEST_F(ObjectiveHandlerTest, CountersReadTheRemainingObjectivesAndEnemiesWithALe
 TEST_F(ObjectiveHandlerTest, TowerCounterShowsAtOnceAndCountsDownEachKill) {
     play(2, [&] { return std::vector{objective(ObjectiveTypes::Kill, "tower", 3)}; }, PointsBar::DefenceTowerCounter);
     EXPECT_TRUE(active("TowerCounterBar"));
+    EXPECT_FALSE(active("TraioteryCounterBar"));
     stepSeconds(0.05);
     EXPECT_EQ(textOf(hud->TowerCounterBar), " 3");
     tracker->EnemyKilled();

@@ -141,7 +141,7 @@ TEST_F(HudFlow, StartButtonDuringTypingStopsTypingAndPlays) {
     EXPECT_TRUE(shown(hud->controlsCanvas));
 }
 
-TEST_F(HudFlow, StartButtonDuringTheFadeLeavesTheFadeImageAsItWas) {
+TEST_F(HudFlow, StartButtonDuringTheFadeEndsTheFadeSoItNeverHidesTheGame) {
     playLevel(3, 0);
     build();
     hud->CurrentObjectiveStatment = "Go";
@@ -150,8 +150,10 @@ TEST_F(HudFlow, StartButtonDuringTheFadeLeavesTheFadeImageAsItWas) {
     ASSERT_TRUE(shown(hud->fadeImage));
 
     hud->DisableObjectivePanel();
+    EXPECT_FALSE(shown(hud->fadeImage));
     run(3.0);
-    EXPECT_TRUE(shown(hud->fadeImage));
+    EXPECT_FALSE(shown(hud->fadeImage));
+    EXPECT_TRUE(shown(hud->controlsCanvas));
     EXPECT_FALSE(shown(hud->ObjectivePanelMain));
     EXPECT_EQ(engine().time().timeScale(), 1.0f);
 }
@@ -369,12 +371,21 @@ TEST_F(HudFlow, FailedScreenShowsTheLatestStatementReportedBeforeIt) {
     EXPECT_EQ(hud->LevelfailSetment->text, "Drive carefully Dont Let Loaded Cars fall down.");
     EXPECT_EQ(gameReports("SendFailEvent").size(), 2u); // reports are not de-duplicated
 
-    // Replayed from the failed screen's continue: the first report's screen comes too, with the latest text.
+    // Continue: play goes on with the controls, and the first report's screen does not come back.
     hud->Reset();
-    run(1.6);
+    EXPECT_TRUE(shown(hud->controlsCanvas));
+    EXPECT_EQ(mapGroup->alpha(), 1.0f);
+    run(5.0);
+    EXPECT_FALSE(shown(hud->levelFailMenu));
+    EXPECT_TRUE(shown(hud->controlsCanvas));
+    EXPECT_EQ(engine().time().timeScale(), 1.0f);
+    EXPECT_EQ(gameReports("SendFailEvent").size(), 2u);
+
+    // A failure after the continue ends the level again.
+    hud->ShowLevelFailAfter(2.0f, "Oh no Time up !");
+    run(2.1);
     EXPECT_TRUE(shown(hud->levelFailMenu));
-    EXPECT_EQ(hud->LevelfailSetment->text, "Drive carefully Dont Let Loaded Cars fall down.");
-    EXPECT_EQ(engine().time().timeScale(), 0.0f);
+    EXPECT_EQ(hud->LevelfailSetment->text, "Oh no Time up !");
 }
 
 TEST_F(HudFlow, FreeModeTimeUpFreezesAfterItsDelay) {
