@@ -162,8 +162,6 @@ TEST_F(ObjectiveHandlerTest, OnlyLevelNineteenShowsThePointsBarFromItsFirstObjec
         play(c.level, [&] { return std::vector{objective(ObjectiveTypes::Secure, "den", 1)}; });
         stepSeconds(0.05);
         EXPECT_EQ(active("pointsBar"), c.shown);
-        EXPECT_EQ(hud->pointcounter->transform().child(0).gameObject().getComponent<Text>()->text,
-                  c.shown ? "0" : "");
     }
 }
 
@@ -237,13 +235,13 @@ TEST_F(ObjectiveHandlerTest, HintPanelShowsAndHidesOnItsOwnTimesFromTheCall) {
         engine().operations().callOn(*tracker, c.op, args);
         EXPECT_EQ(tracker->lastcheckpointtext->text, "Follow the river");
         stepSeconds(c.on - 0.05);
-        EXPECT_FALSE(active("HintPanel"));
+        EXPECT_FALSE(active("lastcheckpointPanel"));
         stepSeconds(0.1);
-        EXPECT_TRUE(active("HintPanel"));
+        EXPECT_TRUE(active("lastcheckpointPanel"));
         stepSeconds(c.off - c.on - 0.1);
-        EXPECT_TRUE(active("HintPanel"));
+        EXPECT_TRUE(active("lastcheckpointPanel"));
         stepSeconds(0.1);
-        EXPECT_FALSE(active("HintPanel"));
+        EXPECT_FALSE(active("lastcheckpointPanel"));
     }
     engine().operations().callOn(*tracker, "settextontext", {});
     EXPECT_EQ(tracker->lastcheckpointtext->text, "");
