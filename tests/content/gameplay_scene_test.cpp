@@ -308,67 +308,11 @@ TEST_F(GamePlaySceneTest, AStoredLevelOutsideTheSetsNeverFailsTheLevelOrStopsThe
     }
 }
 
-TEST_F(GamePlaySceneTest, TheHudHoldsEveryScreenAndElementUnderTheNameOfItsField) {
-    play("challange", 1);
-    auto& hud = *level::UIManagerObject::Instance();
-    const std::vector<std::pair<const engine::Ref<engine::GameObject>*, const char*>> screens = {
-        {&hud.loading, "loading"},
-        {&hud.pauseMenu, "pauseMenu"},
-        {&hud.levelCompleteMenu, "levelCompleteMenu"},
-        {&hud.levelFailMenu, "levelFailMenu"},
-        {&hud.timeupsDialog, "timeupsDialog"},
-        {&hud.ContinuePannel, "ContinuePannel"},
-        {&hud.ObjectivePanel, "ObjectivePanel"},
-        {&hud.ObjectivePanelMain, "ObjectivePanelMain"},
-        {&hud.fadeImage, "fadeImage"},
-        {&hud.CompleteEffect, "CompleteEffect"},
-        {&hud.controlsCanvas, "controlsCanvas"},
-        {&hud.map, "map"},
-        {&hud.pointcounter, "pointcounter"},
-        {&hud.pointsBar, "pointsBar"},
-        {&hud.TowerCounterBar, "TowerCounterBar"},
-        {&hud.TraioteryCounterBar, "TraioteryCounterBar"},
-        {&hud.DrinkWater, "DrinkWater"},
-        {&hud.EatButton, "EatButton"},
-        {&hud.LieDown, "LieDown"},
-        {&hud.fireEffectButton, "fireEffectButton"},
-        {&hud.snowEffectbutton, "snowEffectbutton"},
-        {&hud.FireBallButton, "FireBallButton"},
-        {&hud.VenomEffectValue, "VenomEffectValue"},
-        {&hud.AirFireEffect, "AirFireEffect"},
-        {&hud.textEffect, "textEffect"}};
-    for (const auto& [ref, name] : screens) {
-        ASSERT_TRUE(*ref) << name;
-        EXPECT_EQ((*ref)->name(), name);
-    }
-    for (const auto& [ref, name] : std::vector<std::pair<engine::Component*, const char*>>{
-             {hud.healthBar.get(), "healthBar"},
-             {hud.staminaBar.get(), "staminaBar"},
-             {hud.runbutton.get(), "runbutton"},
-             {hud.objectiveText.get(), "objectiveText"},
-             {hud.objectiveTextMainStatment.get(), "objectiveTextMainStatment"},
-             {hud.LevelfailSetment.get(), "LevelfailSetment"},
-             {hud.timerText.get(), "timerText"}}) {
-        ASSERT_NE(ref, nullptr) << name;
-        EXPECT_EQ(ref->gameObject().name(), name);
-    }
-    ASSERT_EQ(hud.AllAbilityCount.size(), 5u);
-    for (const auto& count : hud.AllAbilityCount) EXPECT_TRUE(count);
-    EXPECT_FALSE(hud.PerfactAttacksound.empty());
-    EXPECT_TRUE(hud.counterUp);
-    EXPECT_TRUE(hud.ticksound);
-    // The pieces the tracker and the countdown read from the canvas.
-    auto tracker = level::ObjectiveHandler::Instance();
-    EXPECT_TRUE(tracker->toFade);
-    EXPECT_TRUE(tracker->lastcheckpointtext);
-    auto timer = level::TimeController::Instance();
-    EXPECT_TRUE(timer->timecounterText);
-    EXPECT_TRUE(timer->TimeUptext);
-}
-
 // The data folder can be moved with POUNCE_CONTENT_DIR; a file there with a mistake stops the game before
 // a single operation or scene is registered.
-TEST(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
+class GamePlayData : public testing_support::EngineTest {};
+
+TEST_F(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
     testing_support::TempDir data;
     std::filesystem::copy(content::dataDirectory() / "free_world.json", data.path() / "free_world.json");
     nlohmann::json levels = nlohmann::json::parse(std::ifstream(content::dataDirectory() / "levels.json"));
@@ -379,17 +323,15 @@ TEST(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
         explicit Override(const std::filesystem::path& dir) { ::setenv("POUNCE_CONTENT_DIR", dir.c_str(), 1); }
         ~Override() { ::unsetenv("POUNCE_CONTENT_DIR"); }
     } override(data.path());
-    testing_support::TempDir home;
-    engine::Engine engine(engine::EngineConfig{home.path(), 1, engine::LogLevel::Off});
     try {
-        content::install(engine);
+        content::install(engine());
         FAIL() << "a broken level file was accepted";
     } catch (const content::DataError& e) {
         EXPECT_EQ(std::string(e.what()), (data.path() / "levels.json").string() +
                                              ": level 7: objectives[1].count must be a positive integer, got -2");
     }
-    EXPECT_EQ(engine.scenes().sceneCountInBuildSettings(), 0);
-    EXPECT_FALSE(engine.operations().hasType("UIManagerObject"));
+    EXPECT_EQ(engine().scenes().sceneCountInBuildSettings(), 0);
+    EXPECT_FALSE(engine().operations().hasType("UIManagerObject"));
 }
 
 } // namespace

@@ -383,21 +383,19 @@ TEST_F(LevelManagerTest, FirstLevelCameraAnimationShowsTheFirstObjectiveObject) 
     EXPECT_TRUE(target.activeSelf()) << "from the intro's list while the statement is up";
 }
 
-TEST(LevelSpawningManagerTest, StoredLevelOfTwentyOrMoreGoesBackToOne) {
+class LevelSpawningManagerTest : public testing_support::EngineTest {};
+
+TEST_F(LevelSpawningManagerTest, StoredLevelOfTwentyOrMoreGoesBackToOne) {
     struct Case {
         int stored;
         int after;
     };
     const Case cases[] = {{1, 1}, {19, 19}, {20, 1}, {33, 1}};
     for (const auto& c : cases) {
-        testing_support::TempDir dir;
-        engine::EngineConfig config;
-        config.dataDir = dir.path();
-        config.echoLevel = engine::LogLevel::Off;
-        engine::Engine e(config);
+        restart();
         PrefsManager::SetCurrentLevel(c.stored);
-        e.createObject("LevelSpawningManager").addComponent<level::LevelSpawningManager>();
-        e.frame(1.0 / 60.0);
+        engine().createObject("LevelSpawningManager").addComponent<level::LevelSpawningManager>();
+        stepFrames(1);
         EXPECT_EQ(PrefsManager::GetCurrentLevel(), c.after) << c.stored;
     }
 }
@@ -461,13 +459,8 @@ TEST_F(FieldOfViewTest, SeesTargetsInTheConeThatNoWallHides) {
     EXPECT_EQ(manager.visibleTargets.size(), 4u);
 }
 
-TEST(FieldOfViewCone, DirectionFromAngleFollowsTheYawUnlessGlobal) {
-    testing_support::TempDir dir;
-    engine::EngineConfig config;
-    config.dataDir = dir.path();
-    config.echoLevel = engine::LogLevel::Off;
-    engine::Engine e(config);
-    auto& o = e.createObject("Player");
+TEST_F(FieldOfViewTest, DirectionFromAngleFollowsTheYawUnlessGlobal) {
+    auto& o = object("Player");
     o.transform().setEulerAngles({0.0f, 90.0f, 0.0f});
     auto& v = o.addComponent<FieldOfView>();
     const auto local = v.DirFromAngle(0.0f, false);

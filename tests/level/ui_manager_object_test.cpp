@@ -218,7 +218,7 @@ TEST_F(HudFlow, CompletionShowsTableauAt145AndTheScreenAt6) {
 struct TableauCase {
     int levelMode;
     TargetAnimal target;
-    std::vector<std::string> figures; // shown after the tableau appears
+    std::vector<int> figures; // entries of AllAnimals shown after the tableau appears; -1 for SimpleTiger
 };
 
 class HudTableau : public HudFlow, public ::testing::WithParamInterface<TableauCase> {};
@@ -231,20 +231,21 @@ TEST_P(HudTableau, ShowsTheTargetWithItsCompanion) {
     hud->ShowLevelCompleteAfter(c.target == TargetAnimal::SimpleKill ? 4.0f : 6.0f, c.target);
     run(1.5);
     ASSERT_TRUE(shown(hud->CompleteEffect));
-    std::vector<std::string> visible;
-    for (auto* figure : hud->CompleteEffect->transform().children())
-        if (figure->gameObject().activeSelf()) visible.push_back(figure->gameObject().name());
+    std::vector<int> visible;
+    for (std::size_t i = 0; i < tableau->AllAnimals.size(); ++i)
+        if (tableau->AllAnimals[i]->activeSelf()) visible.push_back(static_cast<int>(i));
+    if (tableau->SimpleTiger->activeSelf()) visible.push_back(-1);
     EXPECT_EQ(visible, c.figures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, HudTableau,
-                         ::testing::Values(TableauCase{0, TargetAnimal::Goat, {"figure0", "figure15"}},
-                                           TableauCase{0, TargetAnimal::Wolf, {"figure8", "figure16"}},
-                                           TableauCase{0, TargetAnimal::Lion, {"figure9", "figure16"}},
-                                           TableauCase{1, TargetAnimal::Goat, {"figure0", "figure16"}},
-                                           TableauCase{1, TargetAnimal::Elephant, {"figure14", "figure16"}},
-                                           TableauCase{0, TargetAnimal::SimpleKill, {"SimpleTiger"}},
-                                           TableauCase{1, TargetAnimal::SimpleKill, {"SimpleTiger"}}));
+                         ::testing::Values(TableauCase{0, TargetAnimal::Goat, {0, 15}},
+                                           TableauCase{0, TargetAnimal::Wolf, {8, 16}},
+                                           TableauCase{0, TargetAnimal::Lion, {9, 16}},
+                                           TableauCase{1, TargetAnimal::Goat, {0, 16}},
+                                           TableauCase{1, TargetAnimal::Elephant, {14, 16}},
+                                           TableauCase{0, TargetAnimal::SimpleKill, {-1}},
+                                           TableauCase{1, TargetAnimal::SimpleKill, {-1}}));
 
 struct CompleteEventCase {
     bool free;
