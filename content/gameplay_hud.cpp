@@ -236,12 +236,14 @@ void buildAchievements(Builder& b, GameObject& canvas, const std::vector<engine:
         rect(row, {0.05f, top - 0.1f}, {0.95f, top});
         b.text("AchievementText" + std::to_string(k), &row, kAchievementTexts[static_cast<std::size_t>(k - 1)]);
         // Shown by the panel when the milestone is reached; a claimed one shows its mark instead.
-        auto& claim = b.button("L" + std::to_string(k) + "_Claim", &row, achievements, "L" + std::to_string(k) + "_Claim");
+        const std::string op = "L" + std::to_string(k) + "_Claim";
+        auto& claim = b.button(op, &row, achievements, op);
         claim.gameObject().setActive(false);
         achievements.Claim.emplace_back(claim.gameObject());
         achievements.Tick.emplace_back(b.object("Tick" + std::to_string(k), &row, false));
     }
-    achievements.CongratulationsTextArray = {b.text("CongratulationsText", &root, "Congratulations!", false).gameObject()};
+    achievements.CongratulationsTextArray = {
+        b.text("CongratulationsText", &root, "Congratulations!", false).gameObject()};
     panelButton(b, "HideAchivements", root, root, false);
     for (const auto& screen : screens) panelButton(b, "ShowAchivements", *screen, root, true);
 }

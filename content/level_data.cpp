@@ -316,7 +316,8 @@ private:
         };
         if (f.has("cam")) intro.cam = cameraPose("cam");
         if (f.has("camDummie")) {
-            if (!intro.cam) place_.fail(f.path("camDummie"), "is the pose of the intro camera, but the intro has no cam");
+            if (!intro.cam)
+                place_.fail(f.path("camDummie"), "is the pose of the intro camera, but the intro has no cam");
             intro.camDummie = cameraPose("camDummie");
         }
         intro.dontRotate = f.boolean("dontRotate", false);
@@ -330,9 +331,11 @@ private:
             const json& list = f.array(name, true);
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string at = f.path(indexed(name, i));
-                if (!list[i].is_string()) place_.fail(at, "must be the id of an entity of this level, got " + shown(list[i]));
+                if (!list[i].is_string())
+                    place_.fail(at, "must be the id of an entity of this level, got " + shown(list[i]));
                 const std::string id = list[i].get<std::string>();
-                if (!ids_.count(id)) place_.fail(at, "names \"" + id + "\", which is no enemy, trigger or prop of this level");
+                if (!ids_.count(id))
+                    place_.fail(at, "names \"" + id + "\", which is no enemy, trigger or prop of this level");
                 if (!listed.insert(id).second)
                     place_.fail(at, "names \"" + id + "\" a second time (an entity is in one intro list, once)");
                 // A trigger shown in the intro would be live before the objectives are, and one hidden for good

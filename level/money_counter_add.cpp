@@ -65,7 +65,8 @@ engine::Routine MoneyCounterAdd::countUp() {
     }
     show(1, PrefsManager::GetCoinsValue());
     show(0, reward);
-    if (AllButton) AllButton->setActive(profile::rules::levelPlayed(PrefsManager::GetCurrentLevel()) < profile::rules::kLastLevel);
+    if (AllButton)
+        AllButton->setActive(profile::rules::levelPlayed(PrefsManager::GetCurrentLevel()) < profile::rules::kLastLevel);
     addCointList.clear();
     // A button that leaves the scene (home on the last level shows at once) may have been pressed during
     // the count; freezing then would carry a time scale of 0 into the scene being loaded.
