@@ -3,6 +3,7 @@
 #include "content/gameplay_parts.h"
 
 #include "engine/audio.h"
+#include "level/achivements.h"
 #include "level/counter_up.h"
 #include "level/level_complete_script.h"
 #include "level/level_manager.h"
@@ -23,6 +24,11 @@ using engine::Vec2;
 using level::UIManagerObject;
 
 constexpr float kCountStep = 0.04f; // scaled seconds between two steps of the pay-out count
+constexpr int kAchievementCount = 7;
+constexpr std::array<const char*, kAchievementCount> kAchievementTexts = {
+    "Unlock level 5: 200 coins",  "Unlock level 7: 300 coins",   "Unlock the second animal: 500 coins",
+    "Unlock level 10: 1000 coins", "Unlock the fourth animal: 500 coins", "Unlock level 15: 2000 coins",
+    "Unlock level 20: 2000 coins"};
 
 // Anchors a rectangle in its parent's rectangle (fractions), for the window.
 void rect(GameObject& o, Vec2 min, Vec2 max) {
@@ -210,6 +216,38 @@ void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& 
     hud.loading = loadingOverlay(b, "loading", canvas);
 }
 
+// A button that shows or hides `panel`: what a panel's own open and close buttons do in the scene.
+void panelButton(Builder& b, std::string name, GameObject& parent, engine::Ref<GameObject> panel, bool show) {
+    auto& o = b.object(std::move(name), &parent);
+    o.addComponent<engine::Image>();
+    o.addComponent<engine::Button>().addListener([panel, show] {
+        if (auto* p = panel.get()) p->setActive(show);
+    });
+}
+
+// The achievements panel, over the result screens it is opened from.
+void buildAchievements(Builder& b, GameObject& canvas, const std::vector<engine::Ref<GameObject>>& screens) {
+    auto& root = panel(b, "Achivements", &canvas, false, {0.15f, 0.1f}, {0.85f, 0.9f});
+    auto& achievements = root.addComponent<level::Achivements>();
+    achievements.TotalAmounts = b.text("TotalAmounts", &root, "0");
+    for (int k = 1; k <= kAchievementCount; ++k) {
+        auto& row = b.object("Achievement" + std::to_string(k), &root);
+        const float top = 0.85f - 0.11f * static_cast<float>(k - 1);
+        rect(row, {0.05f, top - 0.1f}, {0.95f, top});
+        b.text("AchievementText" + std::to_string(k), &row, kAchievementTexts[static_cast<std::size_t>(k - 1)]);
+        // Shown by the panel when the milestone is reached; a claimed one shows its mark instead.
+        const std::string op = "L" + std::to_string(k) + "_Claim";
+        auto& claim = b.button(op, &row, achievements, op);
+        claim.gameObject().setActive(false);
+        achievements.Claim.emplace_back(claim.gameObject());
+        achievements.Tick.emplace_back(b.object("Tick" + std::to_string(k), &row, false));
+    }
+    achievements.CongratulationsTextArray = {
+        b.text("CongratulationsText", &root, "Congratulations!", false).gameObject()};
+    panelButton(b, "HideAchivements", root, root, false);
+    for (const auto& screen : screens) panelButton(b, "ShowAchivements", *screen, root, true);
+}
+
 void buildTableau(Builder& b, UIManagerObject& hud) {
     auto& effect = b.object("CompleteEffect", nullptr, false);
     auto& tableau = effect.addComponent<level::FinalPointAnimal>();
@@ -254,6 +292,7 @@ HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHand
     buildStatement(b, hud, canvas);
     buildCompleteScreen(b, hud, canvas);
     buildOtherScreens(b, hud, timer, canvas);
+    buildAchievements(b, canvas, {hud.levelCompleteMenu, hud.levelFailMenu});
     buildTableau(b, hud);
     return links;
 }

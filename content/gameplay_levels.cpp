@@ -21,6 +21,7 @@ constexpr engine::Vec3 kTowerSize{3.0f, 8.0f, 3.0f};
 constexpr engine::Vec3 kPropSize{1.2f, 1.2f, 1.2f};
 constexpr engine::Vec3 kEatSpotSize{3.0f, 3.0f, 3.0f};
 constexpr int kEatActionId = 2;
+constexpr float kIntroCameraDepth = 1.0f; // drawn after (over) the follow camera
 
 std::string levelRootName(int number) { return "Level" + std::to_string(number); }
 
@@ -114,6 +115,36 @@ void buildCoins(Builder& b, engine::GameObject& parent, const std::vector<engine
     }
 }
 
+void placeCamera(engine::GameObject& o, const CameraPoseDef& pose) {
+    o.transform().setLocalPosition(pose.pose.position);
+    o.transform().setLocalEulerAngles({pose.pitch, pose.pose.yaw, 0.0f});
+}
+
+// The intro set-up: the intro camera (level 1's is the level manager's Level1Camera) shown by the intro over
+// the follow camera, the pose it may take, and the entities the intro shows or hides.
+void buildIntro(Builder& b, engine::GameObject& root, const LevelDef& def, level::LevelIntro& intro,
+                const std::map<std::string, engine::GameObject*, std::less<>>& byId) {
+    const IntroDef& d = def.intro;
+    if (d.cam) {
+        auto& cam = b.object(def.number == 1 ? "Level1Camera" : "Cam", &root, false);
+        placeCamera(cam, *d.cam);
+        auto& lens = cam.addComponent<engine::Camera>();
+        lens.depth = kIntroCameraDepth;
+        intro.Cam = lens;
+        intro.ToEnable.emplace_back(cam);
+    }
+    if (d.camDummie) {
+        auto& dummie = b.object("CamDummie", &root);
+        placeCamera(dummie, *d.camDummie);
+        intro.CamDummie = dummie;
+    }
+    intro.DontRotate = d.dontRotate;
+    intro.disableThingDelay = d.disableThingDelay;
+    // Ids were checked when the file was read.
+    for (const auto& id : d.toEnable) intro.ToEnable.emplace_back(*byId.at(id));
+    for (const auto& id : d.toDisable) intro.ToDisable.emplace_back(*byId.at(id));
+}
+
 engine::GameObject& buildLevel(Builder& b, const LevelDef& def,
                                const std::vector<engine::Ref<engine::GameObject>>& looks) {
     auto& root = b.object(levelRootName(def.number), nullptr, false);
@@ -147,6 +178,7 @@ engine::GameObject& buildLevel(Builder& b, const LevelDef& def,
             o.AsociatedObjects.push_back({link.disableOnNext, byId.at(link.ref)});
         intro.All.push_back(std::move(o));
     }
+    buildIntro(b, root, def, intro, byId);
     return root;
 }
 
@@ -175,7 +207,8 @@ engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldDef& def, World& w
         world.freeAnimals.emplace_back(buildEnemy(b, animals, e, true));
     }
 
-    // The level manager switches the coins on as a free run starts; ActiveCoin brings collected ones back.
+    // The level manager switches the coins on as a free run starts; ActiveCoin (bound once the manager
+    // exists) brings collected ones back.
     auto& coins = b.object("AllCoins", &root, false);
     buildCoins(b, coins, def.coins);
     world.allCoins = coins;
@@ -196,6 +229,14 @@ engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldDef& def, World& w
 }
 
 } // namespace
+
+void CallOnStart::start() {
+    if (!target) {
+        engine().log().warning("CallOnStart on '" + gameObject().name() + "': no target for " + op);
+        return;
+    }
+    engine().operations().callOn(*target, op, {});
+}
 
 void EnvironmentSwitch::awake() {
     for (std::size_t i = 0; i < looks.size(); ++i)

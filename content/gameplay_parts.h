@@ -37,6 +37,16 @@ public:
     void awake() override;
 };
 
+// A binding of the scene, as an animation event or a button is: runs operation `op` (no arguments) of
+// `target` by name when this object first starts.
+class CallOnStart : public engine::Component {
+public:
+    engine::Ref<engine::Component> target;
+    std::string op;
+
+    void start() override;
+};
+
 // What the level designer set on an enemy, a prop or a volume beyond what its components hold.
 class EntityData : public engine::Component {
 public:

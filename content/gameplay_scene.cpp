@@ -11,6 +11,7 @@
 #include "engine/render_model.h"
 #include "engine/scene.h"
 #include "level/counter_up.h"
+#include "level/level_intro.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
 #include "level/time_controller.h"
@@ -20,6 +21,7 @@
 #include "platform/locomotion/animal_controller.h"
 #include "platform/locomotion/animal_input.h"
 #include "platform/locomotion/attack_volume.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
 namespace content {
@@ -133,7 +135,7 @@ engine::GameObject& buildCamera(Builder& b, engine::GameObject& player) {
 void buildGamePlay(engine::Scene& scene, const GameData& data) {
     using namespace gameplay;
     Builder b(scene);
-    const bool freeMode = profile::PrefsManager::GetGameMode() == "free";
+    const bool freeMode = profile::PrefsManager::GetGameMode() == profile::rules::kFreeMode;
 
     auto& timer = b.object("TimeController").addComponent<level::TimeController>();
     timer.timeForFreeCoin = data.freeWorld.runSeconds;
@@ -160,10 +162,13 @@ void buildGamePlay(engine::Scene& scene, const GameData& data) {
     manager.EnvCity = world.looks[static_cast<std::size_t>(Environment::City)];
     manager.coinAdd = links.coinAdd;
     manager.line = route;
-    // The intro camera of the first level; the first level's intro ends it.
-    auto& introCamera = b.object("Level1Camera", world.levels.front().get(), false);
-    introCamera.addComponent<engine::Camera>();
-    manager.Level1Camera = introCamera;
+    // The first level's intro camera, which its intro shows and ends.
+    if (auto* intro = world.levels.front()->getComponent<level::LevelIntro>(); intro && intro->Cam)
+        manager.Level1Camera = intro->Cam->gameObject();
+    // Collected free-mode coins come back for as long as the run lasts.
+    auto& coinReturn = world.allCoins->addComponent<CallOnStart>();
+    coinReturn.target = manager;
+    coinReturn.op = "ActiveCoin";
     links.resetPlayer->getComponent<engine::Button>()->addListener(manager, "ResetPlayer");
 }
 

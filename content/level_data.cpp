@@ -272,6 +272,7 @@ public:
         if (objectives.empty()) place_.fail("objectives", "must hold at least one objective");
         for (std::size_t i = 0; i < objectives.size(); ++i)
             level_.objectives.push_back(readObjective(objectives[i], i));
+        if (f.has("intro")) readIntro(f.required("intro"));
 
         checkLevel();
         return std::move(level_);
@@ -281,7 +282,7 @@ private:
     static std::initializer_list<std::string_view> knownFields() {
         static const std::initializer_list<std::string_view> known = {
             "level",      "statement",     "reward",     "time",    "environment", "spawn", "target", "counter",
-            "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers",    "props", "coins"};
+            "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers",    "props", "coins", "intro"};
         return known;
     }
 
@@ -302,6 +303,54 @@ private:
         if (snow != (level_.environment == Environment::Snow))
             place_.fail("environment", snow ? "must be \"snow\" in the snow set (levels 21 to 40)"
                                             : "must be \"jungle\" or \"city\" in levels 1 to 20");
+    }
+
+    // After the objectives: what the intro may hide depends on what they link.
+    void readIntro(const json& node) {
+        const Fields f(node, place_, "intro.", "a level intro",
+                       {"cam", "camDummie", "dontRotate", "toEnable", "toDisable", "disableThingDelay"});
+        IntroDef& intro = level_.intro;
+        const auto cameraPose = [&](std::string_view name) {
+            const Fields c(f.required(name), place_, f.path(name) + ".", "a camera pose", {"position", "yaw", "pitch"});
+            return CameraPoseDef{c.pose(), c.number("pitch", -89.0f, 89.0f, 0.0f)};
+        };
+        if (f.has("cam")) intro.cam = cameraPose("cam");
+        if (f.has("camDummie")) {
+            if (!intro.cam)
+                place_.fail(f.path("camDummie"), "is the pose of the intro camera, but the intro has no cam");
+            intro.camDummie = cameraPose("camDummie");
+        }
+        intro.dontRotate = f.boolean("dontRotate", false);
+        if (intro.dontRotate && !intro.camDummie)
+            place_.fail(f.path("dontRotate"), "takes the rotation of camDummie, which the intro does not have");
+        intro.disableThingDelay = f.number("disableThingDelay", 0.0f, 30.0f, 0.0f);
+
+        std::set<std::string> listed;
+        const auto ids = [&](std::string_view name, bool hides) {
+            std::vector<std::string> out;
+            const json& list = f.array(name, true);
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                const std::string at = f.path(indexed(name, i));
+                if (!list[i].is_string())
+                    place_.fail(at, "must be the id of an entity of this level, got " + shown(list[i]));
+                const std::string id = list[i].get<std::string>();
+                if (!ids_.count(id))
+                    place_.fail(at, "names \"" + id + "\", which is no enemy, trigger or prop of this level");
+                if (!listed.insert(id).second)
+                    place_.fail(at, "names \"" + id + "\" a second time (an entity is in one intro list, once)");
+                // A trigger shown in the intro would be live before the objectives are, and one hidden for good
+                // (a finish) would leave the level without its end.
+                if (!hides && level_.trigger(id))
+                    place_.fail(at, "names \"" + id + "\", a trigger, which the intro must not show");
+                // Shown again when play starts, a linked entity would come before its objective.
+                if (hides && level_.isLinked(id))
+                    place_.fail(at, "names \"" + id + "\", which an objective links (it appears with its objective)");
+                out.push_back(id);
+            }
+            return out;
+        };
+        intro.toEnable = ids("toEnable", false);
+        intro.toDisable = ids("toDisable", true);
     }
 
     void claimId(const std::string& id, const std::string& path) {

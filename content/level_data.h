@@ -15,12 +15,16 @@
 //   objectives [{type "Secure"/"Kill"/"Rescue", count (Kill only: its number of targets), objects [{ref,
 //   disableOnNext}]}], enemies [{id, kind, position, yaw, tag, health, hostile, wanderRadius,
 //   attackingDistance, isRabbit, isEatAtEnd}], triggers [{id, kind "progress"/"wait"/"finish", position, yaw,
-//   size, tagGame}], props [{id, kind "breakable"/"tower"/"eatSpot", position, yaw, hits}], coins [[x,y,z]].
+//   size, tagGame}], props [{id, kind "breakable"/"tower"/"eatSpot", position, yaw, hits}], coins [[x,y,z]],
+//   intro {cam {position, yaw, pitch}, camDummie {position, yaw, pitch}, dontRotate, toEnable [ids],
+//   toDisable [ids], disableThingDelay} (optional: the intro camera, the pose it takes, entities shown only
+//   while the statement is up, and unlinked entities hidden then, disableThingDelay s after the start).
 // free_world.json: runSeconds, spawnPoints [{position, yaw}], animals [{animal (= its index), kind, position,
 //   yaw, health, hostile, wanderRadius}], coins, props (breakable only), tryAnimals [{animal, position, yaw, size}].
 // Unknown fields are refused, so a misspelt one never falls back to its default unnoticed.
 #include "engine/math.h"
 #include "level/objective_types.h"
+#include "profile/game_rules.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,9 +42,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-inline constexpr int kLevelCount = 40;
-inline constexpr int kFirstSnowLevel = 21;
-inline constexpr int kLastUntimedLevel = 5; // levels 1-5 are played without a countdown
+inline constexpr int kLevelCount = profile::rules::kLevelCount;
+inline constexpr int kFirstSnowLevel = profile::rules::kFirstSnowLevel;
+inline constexpr int kLastUntimedLevel = profile::rules::kLastUntimedLevel;
 inline constexpr int kMinRosterSize = 9;    // the selection screen offers animals 0-8
 inline constexpr std::size_t kMaxDataFileBytes = 4u << 20;
 inline constexpr int kMaxDataDepth = 16;
@@ -104,6 +108,22 @@ struct ObjectiveDef {
     std::vector<LinkDef> objects;
 };
 
+// The intro camera's pose, and the pose it may take (CamDummie); pitch in degrees, positive looks down.
+struct CameraPoseDef {
+    Pose pose;
+    float pitch = 0.0f;
+};
+
+// What the level shows while its statement is up (LevelIntro's Cam, CamDummie, ToEnable, ToDisable).
+struct IntroDef {
+    std::optional<CameraPoseDef> cam;
+    std::optional<CameraPoseDef> camDummie;
+    bool dontRotate = false;            // the camera takes camDummie's rotation
+    std::vector<std::string> toEnable;  // ids shown at the start, hidden when play starts
+    std::vector<std::string> toDisable; // ids of unlinked entities hidden during the intro
+    float disableThingDelay = 0.0f;
+};
+
 struct LevelDef {
     int number = 0; // 1-40
     std::string statement;
@@ -120,6 +140,7 @@ struct LevelDef {
     std::vector<TriggerDef> triggers;
     std::vector<PropDef> props;
     std::vector<engine::Vec3> coins;
+    IntroDef intro;
 
     // The entity of that id, or nothing.
     const EnemyDef* enemy(std::string_view id) const;

@@ -1,8 +1,7 @@
 #include "level/achivements.h"
 
-#include "level/money_counter_add.h"
-
 #include "engine/engine.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 #include "profile/sound_manager.h"
 
@@ -12,6 +11,7 @@
 namespace level {
 
 using profile::PrefsManager;
+using profile::rules::addClamped;
 
 namespace {
 constexpr int kCount = 7;

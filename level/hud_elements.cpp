@@ -3,8 +3,10 @@
 #include "level/hud_support.h"
 #include "level/objective_handler.h"
 #include "level/ui_manager_object.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
+#include <algorithm>
 #include <string>
 
 namespace level {
@@ -60,14 +62,14 @@ void UIManagerObject::update() {
 }
 
 void UIManagerObject::PointsCounter(int point) {
-    pointsCounterChecking += point;
+    pointsCounterChecking = profile::rules::addClamped(pointsCounterChecking, point);
     if (auto* label = hud::onFirstChild<engine::Text>(pointcounter)) label->text = std::to_string(pointsCounterChecking);
     if (auto* bar = hud::onFirstChild<engine::Image>(pointsBar))
         bar->setFillAmount(static_cast<float>(pointsCounterChecking) / kPointsForFullBar);
 
-    const bool free = PrefsManager::GetGameMode() == "free";
+    const bool free = PrefsManager::GetGameMode() == profile::rules::kFreeMode;
     if (pointsCounterChecking > kPointsForFullBar && !free) ObjectiveHandler::Instance()->Progressed();
-    else if (free) PrefsManager::SetCoinsValue(PrefsManager::GetCoinsValue() + point);
+    else if (free) PrefsManager::SetCoinsValue(profile::rules::addClamped(PrefsManager::GetCoinsValue(), point));
 
     if (!isEffectOn && pointsCounterChecking >= 1) {
         if (point == kPropPoints && !PerfactAttacksound.empty()) {
@@ -93,9 +95,10 @@ void UIManagerObject::UpdateAbilityCount(int count, int AbilityNo) {
         engine().log().warning("HUD: no charge text for ability " + std::to_string(AbilityNo));
         return;
     }
-    // No charges (a stored count below zero included): the button offers a video instead.
+    // No charges left: the button offers a video instead. A count below zero is out of range and reads as
+    // none left, shown as 0.
     if (auto* label = AllAbilityCount[static_cast<std::size_t>(AbilityNo)].get())
-        label->text = count <= 0 ? "AD" : std::to_string(count);
+        label->text = count == 0 ? "AD" : std::to_string(std::max(count, 0));
 }
 
 void UIManagerObject::setOverlayFill(const engine::Ref<engine::GameObject>& button, float fillValue) {

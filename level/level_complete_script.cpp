@@ -9,16 +9,17 @@
 
 #include "engine/engine.h"
 #include "platform/loading/scene_loader.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 #include "profile/sound_manager.h"
 
 namespace level {
 
 using profile::PrefsManager;
+using profile::rules::addClamped;
+namespace rules = profile::rules;
 
 namespace {
-constexpr int kLastLevel = 40;
-constexpr int kSnowOffset = 20; // level 21 is the snow set's first
 constexpr float kCompleteJingleVolume = 0.3f;
 
 void playClick() {
@@ -29,8 +30,8 @@ void hideBanner(engine::Engine& engine) { callIfPresent(engine, "AdsManager_IS",
 } // namespace
 
 void LevelCompleteScript::onEnable() {
-    const int level = PrefsManager::GetCurrentLevel();
-    if (level >= kLastLevel) {
+    const int level = rules::levelPlayed(PrefsManager::GetCurrentLevel());
+    if (level >= rules::kLastLevel) {
         if (nextbutton) nextbutton->setActive(false);
         if (homeButton) homeButton->setActive(true);
     }
@@ -47,12 +48,12 @@ void LevelCompleteScript::onEnable() {
 
     // Only a level at or beyond the frontier opens a new one; a replay of an older level unlocks nothing.
     const int levelMode = PrefsManager::GetLevelMode();
-    if (levelMode == 0) {
+    if (levelMode == rules::kFirstSetMode) {
         const int unlocked = PrefsManager::GetLevelLocking();
         if (level >= unlocked) PrefsManager::SetLevelLocking(addClamped(unlocked, 1));
-    } else if (levelMode == 1) {
+    } else if (levelMode == rules::kSnowSetMode) {
         const int unlocked = PrefsManager::GetSnowLevelLocking();
-        if (static_cast<long long>(level) - kSnowOffset >= unlocked)
+        if (static_cast<long long>(level) - rules::kLevelsPerSet >= unlocked)
             PrefsManager::SetSnowLevelLocking(addClamped(unlocked, 1));
     }
 
@@ -74,9 +75,11 @@ void LevelCompleteScript::NextButtonEvent() {
 }
 
 void LevelCompleteScript::LoadLevelOnClick() {
-    const int level = PrefsManager::GetCurrentLevel();
+    const int level = rules::levelPlayed(PrefsManager::GetCurrentLevel());
     PrefsManager::SetCurrentLevel(addClamped(level, 1));
-    if (PrefsManager::GetLevelMode() == 0 && level >= kSnowOffset) PrefsManager::SetLevelMode(1);
+    // Level 20 is followed by the snow set's first level.
+    if (PrefsManager::GetLevelMode() == rules::kFirstSetMode && level >= rules::kLevelsPerSet)
+        PrefsManager::SetLevelMode(rules::kSnowSetMode);
 }
 
 void LevelCompleteScript::ReplayButtonEvent() {

@@ -8,6 +8,7 @@
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/camera/follow_camera.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 #include "profile/sound_manager.h"
 #include "rewards/analytics.h"
@@ -20,10 +21,11 @@
 namespace level {
 
 using profile::PrefsManager;
+namespace rules = profile::rules;
 
 namespace {
 
-bool freeMode() { return PrefsManager::GetGameMode() == "free"; }
+bool freeMode() { return PrefsManager::GetGameMode() == rules::kFreeMode; }
 
 // Element `index` of a list of scene objects; a clear error for a gap in the list or an index past it.
 engine::GameObject& elementAt(const std::vector<engine::Ref<engine::GameObject>>& list, int index,
@@ -39,7 +41,10 @@ engine::GameObject& elementAt(const std::vector<engine::Ref<engine::GameObject>>
 void LevelManger::awake() {
     if (!freeMode()) {
         const int stored = PrefsManager::GetCurrentLevel();
-        currentLevel = stored - 1 < 40 ? stored - 1 : 0;
+        currentLevel = rules::levelIndex(stored);
+        if (stored > rules::kLastLevel)
+            engine().log().warning("LevelManger: stored LEVEL " + std::to_string(stored) + " is beyond level " +
+                                   std::to_string(rules::kLastLevel) + "; level 1 is played");
         // Activating the root runs its level intro at once: reward, spawn point and HUD settings are in
         // place before start().
         rewards::guardedStep("Exception at Awake of LevelManager currentLevel" + std::to_string(currentLevel) + " ",
@@ -73,7 +78,8 @@ void LevelManger::start() {
         placeAt(*playerposition);
     } else {
         // The level root could not be switched on (already reported): the animal stays where it stands.
-        engine().log().warning("LevelManger: level " + std::to_string(currentLevel + 1) + " set no spawn point");
+        engine().log().warning("LevelManger: level " + std::to_string(static_cast<long long>(currentLevel) + 1) +
+                               " set no spawn point");
     }
 
     startRoutine(AlignCamera());
@@ -104,8 +110,8 @@ void LevelManger::StartLevel() {
 }
 
 void LevelManger::AddCoins(int coinstoAdd) {
-    coinsCounter += coinstoAdd;
-    if (freeMode()) PrefsManager::SetCoinsValue(PrefsManager::GetCoinsValue() + coinstoAdd);
+    coinsCounter = rules::addClamped(coinsCounter, coinstoAdd);
+    if (freeMode()) PrefsManager::SetCoinsValue(rules::addClamped(PrefsManager::GetCoinsValue(), coinstoAdd));
     coinAdd->text = std::to_string(coinsCounter);
 }
 
@@ -222,7 +228,7 @@ engine::Vec3 FieldOfView::DirFromAngle(float angleInDegrees, bool angleIsGlobal)
 }
 
 void LevelSpawningManager::start() {
-    if (PrefsManager::GetCurrentLevel() >= 20) PrefsManager::SetCurrentLevel(1);
+    if (PrefsManager::GetCurrentLevel() >= rules::kLevelsPerSet) PrefsManager::SetCurrentLevel(1);
 }
 
 void registerLevelManagerOperations(engine::Operations& ops) {

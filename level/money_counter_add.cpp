@@ -4,29 +4,22 @@
 
 #include "engine/engine.h"
 #include "platform/loading/scene_loader.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
-#include <limits>
 #include <string>
 
 namespace level {
 
 using profile::PrefsManager;
+using profile::rules::addClamped;
 
 namespace {
 constexpr float kStarsDelay = 0.3f;  // scaled seconds from the screen opening to the stars
 constexpr float kCountDelay = 1.0f;  // ... to the count-up
 constexpr int kRewardSteps = 3;
 constexpr int kBalanceSteps = 30;
-constexpr int kLastLevel = 40;
 } // namespace
-
-std::int32_t addClamped(std::int32_t balance, std::int64_t amount) {
-    const std::int64_t sum = static_cast<std::int64_t>(balance) + amount;
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
-}
 
 void MoneyCounterAdd::onEnable() {
     AddCoins();
@@ -72,7 +65,8 @@ engine::Routine MoneyCounterAdd::countUp() {
     }
     show(1, PrefsManager::GetCoinsValue());
     show(0, reward);
-    if (AllButton) AllButton->setActive(PrefsManager::GetCurrentLevel() < kLastLevel);
+    if (AllButton)
+        AllButton->setActive(profile::rules::levelPlayed(PrefsManager::GetCurrentLevel()) < profile::rules::kLastLevel);
     addCointList.clear();
     // A button that leaves the scene (home on the last level shows at once) may have been pressed during
     // the count; freezing then would carry a time scale of 0 into the scene being loaded.

@@ -12,9 +12,6 @@
 
 namespace level {
 
-// `balance` + `amount` kept within 32 bits: a stored balance is outside input and may sit near the limit.
-std::int32_t addClamped(std::int32_t balance, std::int64_t amount);
-
 class MoneyCounterAdd : public engine::Component {
 public:
     std::vector<engine::Ref<engine::Text>> rewradMoneyText; // 0: the reward, 1: the coin balance

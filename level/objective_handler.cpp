@@ -10,6 +10,7 @@
 
 #include "engine/engine.h"
 #include "engine/physics.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
 #include <stdexcept>
@@ -40,8 +41,8 @@ void activateObjects(const Objective& objective) {
 } // namespace
 
 void ObjectiveHandler::awake() {
-    const long long index = static_cast<long long>(profile::PrefsManager::GetCurrentLevel()) - 1;
-    currentLevel = index > 45 ? 0 : static_cast<int>(index);
+    // The level the level manager switched on, so the level-19 points bar follows the same level.
+    currentLevel = profile::rules::levelIndex(profile::PrefsManager::GetCurrentLevel());
 }
 
 void ObjectiveHandler::InitObjeiveMech(std::vector<Objective> All, TargetAnimal targetAnimal,
@@ -60,7 +61,9 @@ void ObjectiveHandler::InitObjeiveMech(std::vector<Objective> All, TargetAnimal 
         activateObjects(first);
     }
     invoke("level_caseScenerio", kCaseStepDelay);
+    // Each counter level shows its counter from the start; the scene holds both hidden.
     if (pointsBar == PointsBar::DefenceTowerCounter) UIManagerObject::Instance()->TowerCounterBar->setActive(true);
+    if (pointsBar == PointsBar::TratioryCounter) UIManagerObject::Instance()->TraioteryCounterBar->setActive(true);
 }
 
 void ObjectiveHandler::Progressed() {

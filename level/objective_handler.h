@@ -20,7 +20,7 @@ namespace level {
 class ObjectiveHandler : public profile::GenericInstance<ObjectiveHandler> {
 public:
     engine::Ref<engine::Image> toFade;          // overlay of the fade; hidden when idle
-    int currentLevel = 0;                       // "LEVEL" - 1, or 0 beyond 45
+    int currentLevel = 0;                       // index of the level played, as the level manager has it
     bool Started = false;
     int Progress = 0;                           // index of the current objective
     int Enemies = 0;                            // still to kill in the current Kill objective

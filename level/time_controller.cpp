@@ -3,6 +3,7 @@
 #include "engine/operations.h"
 #include "level/counter_up.h"
 #include "level/ui_manager_object.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
 #include <algorithm>
@@ -21,10 +22,12 @@ std::string TimeController::displayText(float seconds) {
 
 void TimeController::start() {
     using profile::PrefsManager;
-    remainder = std::min(PrefsManager::GetCurrentLevel() - 1, 39);
-    if (PrefsManager::GetGameMode() == "free") {
+    namespace rules = profile::rules;
+    // The level the level manager switched on: a stored level beyond the last plays level 1, untimed.
+    remainder = std::min(rules::levelIndex(PrefsManager::GetCurrentLevel()), rules::kLastLevel - 1);
+    if (PrefsManager::GetGameMode() == rules::kFreeMode) {
         timeToCompleteLevel = static_cast<float>(timeForFreeCoin);
-    } else if (remainder <= 4) {
+    } else if (remainder < rules::kLastUntimedLevel) {
         // The first five levels have no time limit.
         if (auto* panel = timecounterText->transform().parent()) panel->gameObject().setActive(false);
         setEnabled(false);
@@ -41,7 +44,7 @@ void TimeController::update() {
         TimeUptext->gameObject().setActive(true);
         TimeUptext->text = "Time's Up You Are Late ";
         auto hud = UIManagerObject::Instance();
-        if (profile::PrefsManager::GetGameMode() == "free") hud->ShowTimeUpAfter(2.0f);
+        if (profile::PrefsManager::GetGameMode() == profile::rules::kFreeMode) hud->ShowTimeUpAfter(2.0f);
         else hud->ShowLevelFailAfter(2.0f, "Oh no Time up !");
         isTimeOver() = true;
     }

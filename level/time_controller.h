@@ -22,7 +22,7 @@ public:
     float timeToCompleteLevel = 0.0f;
     // Length of a free-mode run in seconds.
     int timeForFreeCoin = 300;
-    // Current level - 1, capped at 39.
+    // Index of the level played (stored level - 1; 0 for a stored level beyond the last).
     int remainder = 0;
 
     // Class-wide flags: the time-up has been reported; the countdown holds.

@@ -11,6 +11,7 @@
 #include "level/level_manager.h"
 #include "platform/analytics_sdk/game_analytics.h"
 #include "platform/loading/scene_loader.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 #include "profile/sound_manager.h"
 #include "rewards/analytics.h"
@@ -23,6 +24,7 @@ namespace level {
 
 using profile::PrefsManager;
 using platform::GAProgressionStatus;
+namespace rules = profile::rules;
 
 namespace {
 constexpr double kTypingStep = 0.035;     // real seconds per typed character
@@ -31,7 +33,9 @@ constexpr float kStatmentDelay = 0.1f;    // scaled seconds from scene start to 
 constexpr float kTableauDelay = 1.45f;    // scaled seconds from a completion to its tableau
 constexpr float kPauseFreezeDelay = 0.1f; // the pause menu freezes time this much later
 
-bool freeMode() { return PrefsManager::GetGameMode() == "free"; }
+bool freeMode() { return PrefsManager::GetGameMode() == rules::kFreeMode; }
+// The level being played, as analytics and the screens name it.
+int levelPlayed() { return rules::levelPlayed(PrefsManager::GetCurrentLevel()); }
 
 // The length of the UTF-8 sequence that starts with `lead`, so the typing never shows half a letter.
 std::size_t sequenceLength(unsigned char lead) {
@@ -49,7 +53,7 @@ void UIManagerObject::start() {
         HideGamePlay();
         if (rewards::firebasecall::Instance()) {
             const int mode = PrefsManager::GetLevelMode();
-            const int level = PrefsManager::GetCurrentLevel();
+            const int level = levelPlayed();
             rewards::sendProgression(GAProgressionStatus::Start, mode, level);
             rewards::sendEvent(rewards::startLevelEventName(mode, level));
         }
@@ -108,6 +112,8 @@ engine::Routine UIManagerObject::WaitForRealSeconds(float time) { co_await engin
 
 void UIManagerObject::DisableObjectivePanel() {
     stopAllRoutines();
+    // A fade stopped half way would leave the full-screen image over the game for the rest of the level.
+    hud::setActive(fadeImage, false);
     engine().time().setTimeScale(1.0f);
     hud::setActive(ObjectivePanel, false);
     hud::setActive(ObjectivePanelMain, false);
@@ -176,12 +182,11 @@ void UIManagerObject::ShowLevelComplete() {
     hud::setActive(CompleteEffect, false);
     hud::setActive(levelCompleteMenu, true);
     const int mode = PrefsManager::GetLevelMode();
-    const int level = PrefsManager::GetCurrentLevel();
+    const int level = levelPlayed();
     rewards::sendProgression(GAProgressionStatus::Complete, mode, level);
     if (freeMode()) return;
-    // The complete event counts levels within their set; the event name keeps the stored number.
-    const int levelInSet = mode == 1 && level >= 21 ? level - 20 : level;
-    rewards::Data_GF::SendCompleteEvent(levelInSet, PrefsManager::GetSelectedPlayerValue(), mode,
+    // The complete event counts levels within their set; the event name keeps the level's own number.
+    rewards::Data_GF::SendCompleteEvent(rules::levelInSet(level, mode), PrefsManager::GetSelectedPlayerValue(), mode,
                                         counterUp->GetTimeForEvent());
     rewards::sendEvent(rewards::completeLevelEventName(mode, level));
 }
@@ -189,7 +194,7 @@ void UIManagerObject::ShowLevelComplete() {
 void UIManagerObject::ShowLevelFailAfter(float time, const std::string& LevelFailStatment) {
     HideGamePlay();
     statment = LevelFailStatment;
-    rewards::Data_GF::SendFailEvent(PrefsManager::GetCurrentLevel(), LevelFailStatment);
+    rewards::Data_GF::SendFailEvent(levelPlayed(), LevelFailStatment);
     invoke("LevelFail", time);
 }
 
@@ -197,7 +202,7 @@ void UIManagerObject::LevelFail() {
     HideGamePlay();
     hud::setActive(levelFailMenu, true);
     const int mode = PrefsManager::GetLevelMode();
-    const int level = PrefsManager::GetCurrentLevel();
+    const int level = levelPlayed();
     rewards::sendProgression(GAProgressionStatus::Fail, mode, level);
     if (auto* t = LevelfailSetment.get()) t->text = statment;
     engine().time().setTimeScale(0.0f);
@@ -221,8 +226,12 @@ void UIManagerObject::HideContinue() { hud::setActive(ContinuePannel, false); }
 void UIManagerObject::HideLevelComplete() { hud::setActive(levelCompleteMenu, false); }
 
 void UIManagerObject::Reset() {
+    // Play goes on: a failure reported before this screen showed would otherwise bring it back, and the
+    // controls the failure hid must be there to play with.
+    cancelInvoke("LevelFail");
     hud::setActive(levelFailMenu, false);
     engine().time().setTimeScale(1.0f);
+    ShowGamePlay();
 }
 
 void UIManagerObject::ShowPauseMenu() {

@@ -168,7 +168,8 @@ public:
     void ShowContinue();
     void HideContinue();
     void HideLevelComplete();
-    // Hides the failed screen and lets time run.
+    // Continue after a failure: the failed screen and any failure still pending go, time runs and the
+    // controls are back.
     void Reset();
     // Shows the fade image for 1.5 s of real time.
     void FadeImageNow();

@@ -1,8 +1,11 @@
 #include "profile/prefs_manager.h"
 
 #include "engine/engine.h"
+#include "profile/game_rules.h"
 
 namespace profile {
+
+namespace rules = profile::rules;
 
 namespace {
 engine::Prefs& store() { return engine::Engine::current().prefs(); }
@@ -13,7 +16,7 @@ std::string indexed(const char* prefix, int n) { return prefix + std::to_string(
 
 int PrefsManager::GetCurrentLevel() { return geti("LEVEL", 1); }
 void PrefsManager::SetCurrentLevel(int levelValue) { seti("LEVEL", levelValue); }
-std::string PrefsManager::GetGameMode() { return store().getString("Mode", "free"); }
+std::string PrefsManager::GetGameMode() { return store().getString("Mode", std::string(rules::kFreeMode)); }
 void PrefsManager::SetGameMode(const std::string& gamemode) { store().setString("Mode", gamemode); }
 int PrefsManager::GetLevelMode() { return geti("selectMode", 1); }
 void PrefsManager::SetLevelMode(int quality) { seti("selectMode", quality); }
@@ -35,6 +38,14 @@ void PrefsManager::SetPlayerState(int playerNumber, int PlayerVal) {
 }
 
 void PrefsManager::UnLockAllVehicle(int totalPlayer) {
+    // The count comes from callers by name: animal 0 always exists, and a count far beyond any roster would
+    // write a key per number for hours.
+    if (totalPlayer < 1 || totalPlayer > kMaxUnlockCount) {
+        engine::Engine::current().log().error("PrefsManager.UnLockAllVehicle: " + std::to_string(totalPlayer) +
+                                              " animals is outside 1-" + std::to_string(kMaxUnlockCount) +
+                                              "; nothing unlocked");
+        return;
+    }
     for (int n = 1; n < totalPlayer; ++n) seti(indexed("player", n), 1);
     SetLastUnlockPlayer(totalPlayer - 1);
     engine::Engine::current().log().debug("Call Unlock All vehicle");

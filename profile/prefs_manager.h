@@ -28,8 +28,10 @@ public:
     static int GetPlayerState(int playerNumber);
     // Writes "player" + playerNumber, then "UnlockLastPlayer" = playerNumber whatever the value.
     static void SetPlayerState(int playerNumber, int PlayerVal);
-    // Unlocks animals 1 .. totalPlayer - 1 and records totalPlayer - 1 as the last one unlocked.
+    // Unlocks animals 1 .. totalPlayer - 1 and records totalPlayer - 1 as the last one unlocked. A count
+    // outside 1-kMaxUnlockCount is refused with an error line and writes nothing.
     static void UnLockAllVehicle(int totalPlayer);
+    static constexpr int kMaxUnlockCount = 1000;
     static int GetLastUnlockPlayer();
     static void SetLastUnlockPlayer(int PlayerVal);
 

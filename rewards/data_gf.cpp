@@ -18,7 +18,7 @@ void Data_GF::SendCompleteEvent(int currentLevel, int currentPlayer, int mode, c
     platform::EventFields byLevel = platform::EventFields::object();
     byLevel["LevelNo " + std::to_string(currentLevel)] = std::move(level);
     platform::EventFields set = platform::EventFields::object();
-    set["Mode " + std::to_string(mode + 1)] = std::move(byLevel);
+    set["Mode " + std::to_string(static_cast<long long>(mode) + 1)] = std::move(byLevel);
     recordParameters("SendCompleteEvent", std::move(set));
 }
 

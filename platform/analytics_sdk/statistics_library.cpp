@@ -1,10 +1,18 @@
 #include "platform/analytics_sdk/statistics_library.h"
 
+#include "engine/files.h"
+#include "engine/json_guard.h"
+
+#include <chrono>
+#include <filesystem>
 #include <functional>
+#include <limits>
 
 namespace platform {
 
 namespace {
+
+constexpr std::size_t kMaxPreferencesBytes = 1u << 20;
 
 enum Slot : std::size_t { kNull = 0, kInt = 1, kLong = 2, kString = 3, kObject = 4 };
 
@@ -62,6 +70,51 @@ std::string describe(const JavaValue& value) {
 
 StatisticsLibrary::StatisticsLibrary(engine::Engine& engine) : engine_(engine) {
     activity_ = {std::string(kActivityClass), nextId_++};
+    loadPreferences();
+}
+
+void StatisticsLibrary::loadPreferences() {
+    const engine::Files files(engine_);
+    const std::string name(kPreferencesFile);
+    if (!files.exists(name)) return;
+    std::string problem;
+    if (auto text = files.readText(name, kMaxPreferencesBytes); !text) {
+        problem = text.error();
+    } else {
+        try {
+            const auto root = engine::parseJsonGuarded(*text, kMaxPreferencesBytes, 2);
+            if (!root.is_object()) throw engine::JsonError("not a JSON object");
+            std::map<std::string, int, std::less<>> read;
+            for (const auto& [key, value] : root.items()) {
+                if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<int>::min() ||
+                    value.get<std::int64_t>() > std::numeric_limits<int>::max())
+                    throw engine::JsonError("\"" + key + "\" is not an int");
+                read[key] = value.get<int>();
+            }
+            committed_ = std::move(read);
+            return;
+        } catch (const engine::JsonError& e) {
+            problem = e.what();
+        }
+    }
+    // Kept for a look, never deleted; the store starts empty.
+    std::error_code ec;
+    const auto from = files.root() / name;
+    auto aside = from;
+    aside += ".damaged-" + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(
+                                              std::chrono::system_clock::now().time_since_epoch())
+                                              .count());
+    std::filesystem::rename(from, aside, ec);
+    engine_.log().error("statistics library: " + name + " cannot be read (" + problem + "); " +
+                        (ec ? "it stays where it is" : "moved aside to " + aside.filename().string()) +
+                        " and the preference store starts empty");
+}
+
+void StatisticsLibrary::savePreferences() const {
+    nlohmann::json root = nlohmann::json::object();
+    for (const auto& [key, value] : committed_) root[key] = value;
+    if (auto written = engine::Files(engine_).writeText(std::string(kPreferencesFile), root.dump()); !written)
+        engine_.log().error("statistics library: the preference store is kept for this run only: " + written.error());
 }
 
 JavaValue StatisticsLibrary::record(std::string target, std::string_view method, const std::vector<JavaValue>& args,
@@ -137,6 +190,7 @@ JavaValue StatisticsLibrary::dispatch(const JavaObject& target, std::string_view
         if (method == "apply" && args.empty()) {
             for (auto& [k, v] : staged_) committed_[k] = v;
             staged_.clear();
+            savePreferences();
             return {};
         }
         throw noSuchMethod();

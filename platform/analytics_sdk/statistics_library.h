@@ -1,9 +1,14 @@
 #pragma once
 // Stand-in for the publisher's native statistics library, reached the way native code is: classes and
 // methods by name, arguments as a list of plain values and object handles. It knows two classes: the
-// initializer (scene reports, handler requests, a wait time) and a preference store of its own, kept in
-// memory and never mixed with the game's key-value store. Every call is recorded (service "statistics",
-// kind "call", named by the method) with its target, arguments and result, also a call that fails.
+// initializer (scene reports, handler requests, a wait time) and a preference store of its own, never mixed
+// with the game's key-value store. Every call is recorded (service "statistics", kind "call", named by the
+// method) with its target, arguments and result, also a call that fails.
+//
+// The preference store lives on disk as a native one does: kPreferencesFile in the data directory holds what
+// "apply" committed (a JSON object of ints), read when the library is first used, so what one run applied
+// the next run reads. A file that cannot be read as such is moved aside (kept, with an error line) and the
+// store starts empty; a commit that cannot be written stays in memory for this run, with an error line.
 //
 // A call the library does not have, or arguments of the wrong types, throws JavaCallError, as a missing
 // native method does.
@@ -43,6 +48,7 @@ public:
     static constexpr std::string_view kInitializerClass = "com.orbwell.LibraryInitializer";
     static constexpr std::string_view kPreferencesClass = "com.orbwell.pref.AppPreferences";
     static constexpr std::string_view kActivityClass = "android.app.Activity";
+    static constexpr std::string_view kPreferencesFile = "statistics_preferences.json";
 
     explicit StatisticsLibrary(engine::Engine& engine);
 
@@ -56,8 +62,6 @@ public:
 
     // The library's preference store: committed values only (a put is committed by "apply").
     std::optional<int> preference(std::string_view key) const;
-    // Puts a committed value, as an earlier run of the game would have left it.
-    void seedPreference(std::string key, int value) { committed_[std::move(key)] = value; }
     // The last wait time received, if any.
     std::optional<std::int64_t> waitTime() const { return waitTime_; }
 
@@ -68,6 +72,8 @@ private:
     JavaValue dispatch(const JavaObject& target, std::string_view method, const std::vector<JavaValue>& args);
     JavaValue record(std::string target, std::string_view method, const std::vector<JavaValue>& args, bool isStatic,
                      const std::function<JavaValue()>& run);
+    void loadPreferences();
+    void savePreferences() const;
 
     engine::Engine& engine_;
     JavaObject activity_;

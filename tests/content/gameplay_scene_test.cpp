@@ -2,7 +2,9 @@
 #include "content/gameplay_scene.h"
 #include "content/level_data.h"
 
+#include "engine/render_model.h"
 #include "engine/scene.h"
+#include "engine/ui.h"
 #include "engine/transform.h"
 #include "engine_fixture.h"
 #include "level/level_intro.h"
@@ -15,10 +17,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -82,7 +86,8 @@ TEST_F(GamePlaySceneTest, FreeModeKeepsEveryLevelRootOffAndRoamsTheWorldWithoutT
 }
 
 // Each stored level switches on its own root alone, whose intro pushes that level's data into the managers;
-// the objects its objectives link are its own, named by their ids, and wait switched off for their turn.
+// the objects its objectives link are its own, named by their ids, and wait switched off for their turn
+// unless the intro shows them.
 TEST_F(GamePlaySceneTest, EveryLevelStartsFromItsDataWithItsObjectivesLinkedToItsOwnObjects) {
     for (const auto& def : data_.levels) {
         SCOPED_TRACE("level " + std::to_string(def.number));
@@ -114,74 +119,200 @@ TEST_F(GamePlaySceneTest, EveryLevelStartsFromItsDataWithItsObjectivesLinkedToIt
                 ASSERT_TRUE(linked.AObject) << links[k].ref;
                 EXPECT_EQ(linked.AObject->name(), links[k].ref);
                 EXPECT_TRUE(linked.AObject->transform().isChildOf(root.transform())) << links[k].ref;
-                EXPECT_FALSE(linked.AObject->activeSelf()) << links[k].ref;
+                const auto& shownByIntro = def.intro.toEnable;
+                EXPECT_EQ(linked.AObject->activeSelf(),
+                          std::find(shownByIntro.begin(), shownByIntro.end(), links[k].ref) != shownByIntro.end())
+                    << links[k].ref;
                 EXPECT_EQ(linked.DisableOnNext, links[k].disableOnNext);
             }
         }
     }
 }
 
-TEST_F(GamePlaySceneTest, TheHudHoldsEveryScreenAndElementUnderTheNameOfItsField) {
-    play("challange", 1);
-    auto& hud = *level::UIManagerObject::Instance();
-    const std::vector<std::pair<const engine::Ref<engine::GameObject>*, const char*>> screens = {
-        {&hud.loading, "loading"},
-        {&hud.pauseMenu, "pauseMenu"},
-        {&hud.levelCompleteMenu, "levelCompleteMenu"},
-        {&hud.levelFailMenu, "levelFailMenu"},
-        {&hud.timeupsDialog, "timeupsDialog"},
-        {&hud.ContinuePannel, "ContinuePannel"},
-        {&hud.ObjectivePanel, "ObjectivePanel"},
-        {&hud.ObjectivePanelMain, "ObjectivePanelMain"},
-        {&hud.fadeImage, "fadeImage"},
-        {&hud.CompleteEffect, "CompleteEffect"},
-        {&hud.controlsCanvas, "controlsCanvas"},
-        {&hud.map, "map"},
-        {&hud.pointcounter, "pointcounter"},
-        {&hud.pointsBar, "pointsBar"},
-        {&hud.TowerCounterBar, "TowerCounterBar"},
-        {&hud.TraioteryCounterBar, "TraioteryCounterBar"},
-        {&hud.DrinkWater, "DrinkWater"},
-        {&hud.EatButton, "EatButton"},
-        {&hud.LieDown, "LieDown"},
-        {&hud.fireEffectButton, "fireEffectButton"},
-        {&hud.snowEffectbutton, "snowEffectbutton"},
-        {&hud.FireBallButton, "FireBallButton"},
-        {&hud.VenomEffectValue, "VenomEffectValue"},
-        {&hud.AirFireEffect, "AirFireEffect"},
-        {&hud.textEffect, "textEffect"}};
-    for (const auto& [ref, name] : screens) {
-        ASSERT_TRUE(*ref) << name;
-        EXPECT_EQ((*ref)->name(), name);
+// A level's intro shows its camera over the follow camera and the entities it names while the statement is up,
+// hides the ones it names after its delay, and hands over to play when the player closes the statement.
+TEST_F(GamePlaySceneTest, LevelIntrosShowTheirCameraAndObjectsUntilPlayStarts) {
+    int withIntro = 0;
+    for (const auto& def : data_.levels) {
+        const auto& d = def.intro;
+        if (!d.cam && d.toEnable.empty() && d.toDisable.empty()) continue;
+        ++withIntro;
+        SCOPED_TRACE("level " + std::to_string(def.number));
+        play("challange", def.number);
+        auto& root = *manager().Levels[static_cast<std::size_t>(def.number - 1)];
+        auto entity = [&](const std::string& id) -> engine::GameObject& {
+            return root.transform().find(id)->gameObject();
+        };
+        auto* intro = root.getComponent<level::LevelIntro>();
+        ASSERT_NE(intro, nullptr);
+        engine::GameObject* cam = nullptr;
+        if (d.cam) {
+            ASSERT_TRUE(intro->Cam);
+            cam = &intro->Cam->gameObject();
+            EXPECT_TRUE(cam->activeInHierarchy()) << "the intro shows its camera";
+            EXPECT_GT(intro->Cam->depth, engine::Camera::main()->depth) << "drawn over the follow camera";
+            if (def.number == 1) {
+                EXPECT_EQ(cam->name(), "Level1Camera");
+                EXPECT_EQ(manager().Level1Camera.get(), cam);
+            }
+            if (d.dontRotate) {
+                const float dot = glm::dot(cam->transform().rotation(), intro->CamDummie->transform().rotation());
+                EXPECT_NEAR(std::fabs(dot), 1.0f, 1e-5f) << "the camera takes the dummy's rotation";
+            }
+        }
+        for (const auto& id : d.toEnable) EXPECT_TRUE(entity(id).activeSelf()) << id;
+        stepSeconds(d.disableThingDelay + 0.05);
+        for (const auto& id : d.toDisable) EXPECT_FALSE(entity(id).activeSelf()) << id;
+
+        level::UIManagerObject::Instance()->DisableObjectivePanel();
+        if (cam) {
+            EXPECT_FALSE(cam->activeSelf());
+        }
+        if (d.camDummie) {
+            EXPECT_FALSE(root.transform().find("CamDummie")->gameObject().activeSelf());
+        }
+        for (const auto& id : d.toDisable) EXPECT_TRUE(entity(id).activeSelf()) << id;
+        const auto& first = def.objectives.front().objects;
+        for (const auto& id : d.toEnable) {
+            const bool current = std::any_of(first.begin(), first.end(), [&](const auto& l) { return l.ref == id; });
+            EXPECT_EQ(entity(id).activeSelf(), current) << id << ": shown again only with its objective";
+        }
+        EXPECT_TRUE(engine::Camera::main()->gameObject().activeInHierarchy());
     }
-    for (const auto& [ref, name] : std::vector<std::pair<engine::Component*, const char*>>{
-             {hud.healthBar.get(), "healthBar"},
-             {hud.staminaBar.get(), "staminaBar"},
-             {hud.runbutton.get(), "runbutton"},
-             {hud.objectiveText.get(), "objectiveText"},
-             {hud.objectiveTextMainStatment.get(), "objectiveTextMainStatment"},
-             {hud.LevelfailSetment.get(), "LevelfailSetment"},
-             {hud.timerText.get(), "timerText"}}) {
-        ASSERT_NE(ref, nullptr) << name;
-        EXPECT_EQ(ref->gameObject().name(), name);
-    }
-    ASSERT_EQ(hud.AllAbilityCount.size(), 5u);
-    for (const auto& count : hud.AllAbilityCount) EXPECT_TRUE(count);
-    EXPECT_FALSE(hud.PerfactAttacksound.empty());
-    EXPECT_TRUE(hud.counterUp);
-    EXPECT_TRUE(hud.ticksound);
-    // The pieces the tracker and the countdown read from the canvas.
-    auto tracker = level::ObjectiveHandler::Instance();
-    EXPECT_TRUE(tracker->toFade);
-    EXPECT_TRUE(tracker->lastcheckpointtext);
+    EXPECT_GE(withIntro, 3) << "the first levels have intros";
+}
+
+// Continue on the failed screen runs the clock again and play goes on: the controls are back and a failure
+// reported before the screen showed does not bring it back; the next time-up ends the level again.
+TEST_F(GamePlaySceneTest, ContinueOnTheFailedScreenLetsThePlayerPlayOn) {
+    play("challange", 12);
+    auto hud = level::UIManagerObject::Instance();
     auto timer = level::TimeController::Instance();
-    EXPECT_TRUE(timer->timecounterText);
-    EXPECT_TRUE(timer->TimeUptext);
+    stepSeconds(10.0);
+    ASSERT_TRUE(engine::clickByName(engine(), "DisableObjectivePanel"));
+    timer->timeToCompleteLevel = 1.0f;
+    stepSeconds(1.5);                                             // time up: the failed screen 2 s later
+    hud->ShowLevelFailAfter(3.0f, "Beware Of Other Animals");   // and the animal dies meanwhile
+    stepSeconds(1.6);
+    ASSERT_TRUE(hud->levelFailMenu->activeSelf());
+    ASSERT_EQ(engine().time().timeScale(), 0.0f);
+
+    ASSERT_TRUE(engine::clickByName(engine(), "ShowContinue"));
+    ASSERT_TRUE(engine::clickByName(engine(), "starton_failtime"));
+    EXPECT_FALSE(hud->levelFailMenu->activeSelf());
+    EXPECT_FALSE(hud->ContinuePannel->activeSelf());
+    EXPECT_TRUE(hud->controlsCanvas->activeInHierarchy());
+    stepSeconds(9.0);
+    EXPECT_FALSE(hud->levelFailMenu->activeSelf()) << "the death reported before the screen stays gone";
+    EXPECT_EQ(engine().time().timeScale(), 1.0f);
+    stepSeconds(3.5);
+    EXPECT_TRUE(hud->levelFailMenu->activeSelf()) << "the ten more seconds ran out";
+    EXPECT_EQ(hud->LevelfailSetment->text, "Oh no Time up !");
+}
+
+// The levels that count territories down show their counter from the start.
+TEST_F(GamePlaySceneTest, TerritoryLevelsShowTheirCounter) {
+    int territoryLevels = 0;
+    for (const auto& def : data_.levels) {
+        if (def.counter != level::PointsBar::TratioryCounter) continue;
+        ++territoryLevels;
+        SCOPED_TRACE("level " + std::to_string(def.number));
+        play("challange", def.number);
+        stepSeconds(10.0);
+        auto hud = level::UIManagerObject::Instance();
+        hud->DisableObjectivePanel();
+        stepSeconds(0.1);
+        EXPECT_TRUE(hud->TraioteryCounterBar->activeInHierarchy());
+        EXPECT_EQ(hud->TraioteryCounterBar->transform().child(0).gameObject().getComponent<engine::Text>()->text,
+                  " " + std::to_string(def.objectives.size()));
+    }
+    EXPECT_GE(territoryLevels, 1);
+}
+
+// Collected coins of free mode come back every 8 s, as the coin-return binding of the free world has it.
+TEST_F(GamePlaySceneTest, FreeModeCoinsComeBackEightSecondsAfterTheRunStarts) {
+    play("free", 1);
+    auto& coins = *manager().AllCoins;
+    ASSERT_GE(coins.transform().childCount(), 2u);
+    auto& first = coins.transform().child(0).gameObject();
+    auto& second = coins.transform().child(1).gameObject();
+    first.setActive(false); // picked up
+    level::UIManagerObject::Instance()->DisableObjectivePanel(); // the statement would freeze the run
+    stepSeconds(7.5);
+    EXPECT_FALSE(first.activeSelf());
+    stepSeconds(0.6);
+    EXPECT_TRUE(first.activeSelf());
+    second.setActive(false);
+    stepSeconds(8.0);
+    EXPECT_TRUE(second.activeSelf()) << "and again for as long as the run lasts";
+}
+
+// The achievements panel opens from both result screens and pays a reached milestone once.
+TEST_F(GamePlaySceneTest, AchievementsOpenFromTheResultScreensAndPayAReachedMilestone) {
+    PrefsManager::SetLevelLocking(5);
+    PrefsManager::SetCoinsValue(40);
+    play("challange", 2);
+    auto hud = level::UIManagerObject::Instance();
+    stepSeconds(10.0);
+    hud->DisableObjectivePanel();
+    hud->ShowLevelFailAfter(0.5f, "Beware fall from Height.");
+    stepSeconds(0.6);
+    ASSERT_TRUE(hud->levelFailMenu->activeSelf());
+    ASSERT_TRUE(engine::clickByName(engine(), "ShowAchivements"));
+    auto* panel = engine().find("Achivements");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->activeInHierarchy());
+    stepFrames(1); // the panel starts
+    EXPECT_EQ(engine().find("TotalAmounts")->getComponent<engine::Text>()->text, "40");
+    ASSERT_TRUE(engine::clickByName(engine(), "L1_Claim"));
+    EXPECT_EQ(PrefsManager::GetCoinsValue(), 240);
+    EXPECT_FALSE(engine::clickByName(engine(), "L1_Claim")) << "claimed: its button is gone";
+    EXPECT_FALSE(engine::clickByName(engine(), "L2_Claim")) << "level 7 is not unlocked yet";
+    EXPECT_TRUE(engine().find("Tick1")->activeInHierarchy());
+    ASSERT_TRUE(engine::clickByName(engine(), "HideAchivements"));
+    EXPECT_FALSE(panel->activeInHierarchy());
+
+    // The complete screen reaches the same panel.
+    hud->levelFailMenu->setActive(false);
+    hud->ShowLevelComplete();
+    ASSERT_TRUE(engine::clickByName(engine(), "ShowAchivements"));
+    EXPECT_TRUE(panel->activeInHierarchy());
+}
+
+// A stored level beyond the last plays level 1 as level 1 (untimed, so it cannot run out of time at once);
+// one of 0 or below plays no level. Either way the scene runs and play can go on for as long as it likes.
+TEST_F(GamePlaySceneTest, AStoredLevelOutsideTheSetsNeverFailsTheLevelOrStopsTheScene) {
+    struct Case {
+        int stored;
+        int played; // 0: none
+    };
+    const Case cases[] = {{41, 1}, {std::numeric_limits<int>::max(), 1}, {0, 0}, {std::numeric_limits<int>::min(), 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        restart();
+        content::install(engine());
+        play("challange", c.stored);
+        auto& m = manager();
+        for (std::size_t i = 0; i < m.Levels.size(); ++i)
+            EXPECT_EQ(m.Levels[i]->activeSelf(), static_cast<int>(i) + 1 == c.played) << i;
+        auto hud = level::UIManagerObject::Instance();
+        if (c.played) {
+            EXPECT_EQ(hud->CurrentObjectiveStatment, data_.levels[0].statement);
+        }
+        stepSeconds(10.0);
+        hud->DisableObjectivePanel();
+        stepSeconds(20.0);
+        EXPECT_FALSE(hud->levelFailMenu->activeSelf());
+        EXPECT_FALSE(level::TimeController::Instance()->enabled()) << "level 1 has no countdown";
+        EXPECT_EQ(engine().time().timeScale(), 1.0f);
+    }
 }
 
 // The data folder can be moved with POUNCE_CONTENT_DIR; a file there with a mistake stops the game before
 // a single operation or scene is registered.
-TEST(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
+class GamePlayData : public testing_support::EngineTest {};
+
+TEST_F(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
     testing_support::TempDir data;
     std::filesystem::copy(content::dataDirectory() / "free_world.json", data.path() / "free_world.json");
     nlohmann::json levels = nlohmann::json::parse(std::ifstream(content::dataDirectory() / "levels.json"));
@@ -192,17 +323,15 @@ TEST(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
         explicit Override(const std::filesystem::path& dir) { ::setenv("POUNCE_CONTENT_DIR", dir.c_str(), 1); }
         ~Override() { ::unsetenv("POUNCE_CONTENT_DIR"); }
     } override(data.path());
-    testing_support::TempDir home;
-    engine::Engine engine(engine::EngineConfig{home.path(), 1, engine::LogLevel::Off});
     try {
-        content::install(engine);
+        content::install(engine());
         FAIL() << "a broken level file was accepted";
     } catch (const content::DataError& e) {
         EXPECT_EQ(std::string(e.what()), (data.path() / "levels.json").string() +
                                              ": level 7: objectives[1].count must be a positive integer, got -2");
     }
-    EXPECT_EQ(engine.scenes().sceneCountInBuildSettings(), 0);
-    EXPECT_FALSE(engine.operations().hasType("UIManagerObject"));
+    EXPECT_EQ(engine().scenes().sceneCountInBuildSettings(), 0);
+    EXPECT_FALSE(engine().operations().hasType("UIManagerObject"));
 }
 
 } // namespace

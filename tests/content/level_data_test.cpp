@@ -117,6 +117,21 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
         {"a level missing", [](json& f) { f["levels"].erase(39); }, L + "levels must list all 40 levels, got 39"},
         {"no objectives", [](json& f) { levelOf(f, 30)["objectives"] = json::array(); },
          L + "level 30: objectives must hold at least one objective"},
+        {"intro showing nothing of the level", [](json& f) { levelOf(f, 1)["intro"]["toEnable"] = {"wolf"}; },
+         L + "level 1: intro.toEnable[0] names \"wolf\", which is no enemy, trigger or prop of this level"},
+        {"intro hiding a linked entity", [](json& f) { levelOf(f, 3)["intro"]["toDisable"] = {"pasture_path"}; },
+         L + "level 3: intro.toDisable[0] names \"pasture_path\", which an objective links (it appears with its "
+             "objective)"},
+        {"intro showing a trigger", [](json& f) { levelOf(f, 3)["intro"]["toEnable"].push_back("pasture_path"); },
+         L + "level 3: intro.toEnable[3] names \"pasture_path\", a trigger, which the intro must not show"},
+        {"intro listing an entity twice", [](json& f) { levelOf(f, 2)["intro"]["toDisable"] = {"rabbit_b"}; },
+         L + "level 2: intro.toDisable[0] names \"rabbit_b\" a second time (an entity is in one intro list, once)"},
+        {"intro rotation without its pose", [](json& f) { levelOf(f, 2)["intro"]["dontRotate"] = true; },
+         L + "level 2: intro.dontRotate takes the rotation of camDummie, which the intro does not have"},
+        {"misspelt intro field", [](json& f) { levelOf(f, 1)["intro"]["camera"] = levelOf(f, 1)["intro"]["cam"]; },
+         L + "level 1: intro.camera is not a field of a level intro"},
+        {"intro camera looking up", [](json& f) { levelOf(f, 1)["intro"]["cam"]["pitch"] = 120; },
+         L + "level 1: intro.cam.pitch must be a number from -89 to 89, got 120"},
     };
     for (const auto& c : cases) {
         json file = realLevels();

@@ -44,12 +44,16 @@ TEST_F(LevelFlowTest, LevelOneFromTheStatementToThePayoutAndTheNextLevel) {
     EXPECT_EQ(r["timeScale"], 0.0);
     EXPECT_EQ(ok(R"({"cmd":"object","name":"objectiveTextMainStatment"})")["text"], level1.statement);
     EXPECT_TRUE(sent("Start_Mode_0_Level_1"));
-    EXPECT_EQ(ok(R"({"cmd":"object","name":"goat"})")["activeInHierarchy"], false);
+    // The intro looks at the prey through its own camera.
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"Level1Camera"})")["activeInHierarchy"], true);
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"goat"})")["activeInHierarchy"], true);
 
     ok(R"({"cmd":"click","name":"DisableObjectivePanel"})");
     r = ok(R"({"cmd":"step","frames":1})");
     EXPECT_EQ(r["timeScale"], 1.0);
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"Level1Camera"})")["activeInHierarchy"], false);
     EXPECT_EQ(ok(R"({"cmd":"object","name":"goat"})")["activeInHierarchy"], true);
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"fadeImage"})")["activeInHierarchy"], false);
 
     // The kill: the goat's AI takes the pounce's blow, and its death reaches the objectives by name as the
     // enemy's death routine reports it.

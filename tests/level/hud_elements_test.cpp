@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -99,11 +100,15 @@ TEST_F(HudElements, ZeroPointsOnAnEmptyCounterStartNoEffect) {
     EXPECT_FALSE(hud->isInvoking("OffEffect"));
 }
 
-TEST_F(HudElements, AbilityCountsShowAdWhenNoChargesAreLeft) {
+TEST_F(HudElements, AbilityCountsShowAdWhenNoChargesAreLeftAndZeroForACountBelowZero) {
     playLevel(8, 0);
+    PrefsManager::SetAbalityStatus(2, -3); // out of range in the profile: none left, shown as 0
     build();
     intoPlay();
-    const std::pair<int, const char*> cases[] = {{0, "AD"}, {3, "3"}, {-1, "AD"}, {12, "12"}};
+    EXPECT_EQ(hud->AllAbilityCount[2]->text, "0");
+    EXPECT_EQ(hud->AllAbilityCount[0]->text, "1") << "a fresh profile holds one charge";
+    const std::pair<int, const char*> cases[] = {
+        {0, "AD"}, {3, "3"}, {-1, "0"}, {std::numeric_limits<int>::min(), "0"}, {12, "12"}};
     for (const auto& [count, text] : cases) {
         hud->UpdateAbilityCount(count, 3);
         EXPECT_EQ(hud->AllAbilityCount[3]->text, text) << count;

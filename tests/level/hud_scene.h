@@ -1,12 +1,16 @@
 #pragma once
-// A gameplay scene with the HUD and its neighbours, built as content builds it (objects named as the fields
-// that reference them), and a frame loop with a power-of-two frame length so that every timed step lands
+// A gameplay scene with the HUD canvas built by content's own builder and the HUD's neighbours, and a frame
+// loop with a power-of-two frame length so that every timed step lands
 // on a deterministic frame.
 #include "engine_fixture.h"
+
+#include "content/gameplay_parts.h"
 
 #include "engine/audio.h"
 #include "engine/ui.h"
 #include "level/counter_up.h"
+#include "level/hud_support.h"
+#include "level/level_complete_script.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
 #include "level/time_controller.h"
@@ -15,6 +19,7 @@
 #include "platform/analytics_sdk/game_analytics.h"
 #include "platform/analytics_sdk/recorder.h"
 #include "platform/loading/scene_loader.h"
+#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 #include "profile/sound_manager.h"
 #include "rewards/firebasecall.h"
@@ -38,6 +43,7 @@ protected:
         level::registerHudOperations(ops);
         level::registerObjectiveOperations(ops);
         level::registerLevelManagerOperations(ops);
+        level::registerLevelEndOperations(ops); // the canvas binds the complete screen and the achievements
         auto none = [](engine::Scene&) {};
         engine().scenes().addToBuild("Splash", none);
         engine().scenes().addToBuild("MenuScene", none);
@@ -76,79 +82,39 @@ protected:
         sounds->click = engine::makeClip("click", 0.1f);
         soundObject.setActive(true);
 
-        auto& hudObject = make("UIManagerObject");
-        tick = &hudObject.addComponent<engine::AudioSource>();
-        hud = &hudObject.addComponent<level::UIManagerObject>();
-        hud->ticksound = engine::makeClip("tick", 0.05f);
+        // The countdown stays off: these tests drive the HUD's own clock, whatever the level.
+        auto& timer = make("TimeController", nullptr, false).addComponent<level::TimeController>();
+        timer.setEnabled(false);
+        timer.gameObject().setActive(true);
+        tracker = &make("ObjectiveHandler").addComponent<level::ObjectiveHandler>();
+        auto& player = make("player", nullptr, false);
+        stopwatch = &player.addComponent<level::CounterUp>();
+
+        // The canvas as content builds it.
+        content::gameplay::Builder b(engine().scenes().activeScene());
+        hud = content::gameplay::buildHud(b, timer, *tracker, *stopwatch).hud.get();
         hud->CutSceneDelay = 2.0f; // the level intro's default
-
-        auto screen = [&](const char* name) -> GameObject& { return make(name, nullptr, false); };
-        hud->loading = screen("loading");
-        loader = &hud->loading->addComponent<platform::loading::SceneLoader>();
-        hud->pauseMenu = screen("pauseMenu");
-        hud->levelCompleteMenu = screen("levelCompleteMenu");
-        hud->levelFailMenu = screen("levelFailMenu");
-        hud->LevelfailSetment = child<engine::Text>(*hud->levelFailMenu, "LevelfailSetment");
-        hud->timeupsDialog = screen("timeupsDialog");
-        hud->ContinuePannel = screen("ContinuePannel");
-        hud->ObjectivePanel = screen("ObjectivePanel");
-        hud->objectiveText = child<engine::Text>(*hud->ObjectivePanel, "objectiveText");
-        hud->ObjectivePanelMain = screen("ObjectivePanelMain");
-        hud->objectiveTextMainStatment = child<engine::Text>(*hud->ObjectivePanelMain, "objectiveTextMainStatment");
-        // The start button sits on both statement panels, as a mid-level dialog shows only the first.
-        for (auto* panel : {hud->ObjectivePanel.get(), hud->ObjectivePanelMain.get()})
-            child<engine::Button>(*panel, "DisableObjectivePanel").addListener(*hud, "DisableObjectivePanel");
-        hud->fadeImage = screen("fadeImage");
-        hud->CompleteEffect = screen("CompleteEffect");
-        tableau = &hud->CompleteEffect->addComponent<level::FinalPointAnimal>();
-        for (int i = 0; i < 17; ++i)
-            tableau->AllAnimals.emplace_back(make("figure" + std::to_string(i), hud->CompleteEffect.get(), false));
-        tableau->SimpleTiger = make("SimpleTiger", hud->CompleteEffect.get(), false);
-
-        hud->controlsCanvas = make("controlsCanvas");
-        controls = &hud->controlsCanvas->addComponent<engine::CanvasGroup>();
-        hud->map = make("map");
-        mapGroup = &hud->map->addComponent<engine::CanvasGroup>();
-        hud->healthBar = child<engine::Image>(*hud->controlsCanvas, "healthBar");
-        hud->staminaBar = child<engine::Image>(*hud->controlsCanvas, "staminaBar");
-        hud->pointcounter = make("pointcounter", hud->controlsCanvas.get());
-        pointsText = &child<engine::Text>(*hud->pointcounter, "pointsText");
-        hud->pointsBar = make("pointsBar", hud->controlsCanvas.get());
-        pointsFill = &child<engine::Image>(*hud->pointsBar, "pointsFill");
-        pointsFill->setFillAmount(0.0f);
-        hud->EatButton = make("EatButton", hud->controlsCanvas.get());
-        eatFill = &child<engine::Image>(*hud->EatButton, "eatFill");
-        eatFill->setFillAmount(0.0f);
-        using U = level::UIManagerObject;
-        const std::pair<engine::Ref<GameObject> U::*, const char*> buttons[] = {
-            {&U::fireEffectButton, "fireEffectButton"}, {&U::snowEffectbutton, "snowEffectbutton"},
-            {&U::FireBallButton, "FireBallButton"},     {&U::VenomEffectValue, "VenomEffectValue"},
-            {&U::AirFireEffect, "AirFireEffect"}};
-        for (const auto& [field, name] : buttons) {
-            auto& button = make(name, hud->controlsCanvas.get());
-            hud->*field = button;
-            overlays.push_back(&child<engine::Image>(button, std::string(name) + "Overlay"));
-            hud->AllAbilityCount.emplace_back(&child<engine::Text>(button, std::string(name) + "Count"));
-        }
-        for (int i = 0; i < 3; ++i)
-            hud->PerfactAttacksound.emplace_back(make("praise" + std::to_string(i), nullptr, false));
-        hud->timerText = child<engine::Text>(*hud->controlsCanvas, "timerText");
-
-        auto& trackerObject = make("ObjectiveHandler");
-        tracker = &trackerObject.addComponent<level::ObjectiveHandler>();
-        tracker->toFade = child<engine::Image>(make("toFade", nullptr, false), "toFadeImage");
+        tick = hud->getComponent<engine::AudioSource>();
+        loader = hud->loading->getComponent<platform::loading::SceneLoader>();
+        tableau = hud->CompleteEffect->getComponent<level::FinalPointAnimal>();
+        controls = hud->controlsCanvas->getComponent<engine::CanvasGroup>();
+        mapGroup = hud->map->getComponent<engine::CanvasGroup>();
+        pointsText = level::hud::onFirstChild<engine::Text>(hud->pointcounter);
+        pointsFill = level::hud::onFirstChild<engine::Image>(hud->pointsBar);
+        eatFill = level::hud::onFirstChild<engine::Image>(hud->EatButton);
+        for (auto* button : {&hud->fireEffectButton, &hud->snowEffectbutton, &hud->FireBallButton,
+                             &hud->VenomEffectValue, &hud->AirFireEffect})
+            overlays.push_back(level::hud::onFirstChild<engine::Image>(*button));
 
         // The manager wakes (and switches its level on) once its lists are filled, as content's order has it.
         auto& managerObject = make("LevelManger", nullptr, false);
-        auto& player = make("player", nullptr, false);
-        stopwatch = &player.addComponent<level::CounterUp>();
-        hud->counterUp = stopwatch;
         manager = &managerObject.addComponent<level::LevelManger>();
         manager->Players.emplace_back(player);
         manager->playerposition = make("playerposition");
         manager->AllCoins = make("AllCoins", nullptr, false);
         manager->carPositionFreeMode.emplace_back(manager->playerposition);
-        for (int i = 0; i < 40; ++i) manager->Levels.emplace_back(make("Level" + std::to_string(i + 1), nullptr, false));
+        for (int i = 0; i < profile::rules::kLevelCount; ++i)
+            manager->Levels.emplace_back(make("Level" + std::to_string(i + 1), nullptr, false));
         managerObject.setActive(true);
     }
 

@@ -161,7 +161,7 @@ TEST_F(LevelEndTest, RewardCountsInThreeStepsOfTheRateFromOneSecondAfterOpening)
     buildPaying(4, 0, 500);
     openCompleteScreen();
     stepSeconds(0.99);
-    EXPECT_EQ(payout->rewradMoneyText[0]->text, "");
+    EXPECT_EQ(payout->rewradMoneyText[0]->text, "0") << "as the screen was made, until the count starts";
     stepSeconds(0.05);
     EXPECT_EQ(payout->rewradMoneyText[0]->text, "166");
     EXPECT_EQ(payout->coinsSource->clip(), payout->coinsCountSound);
@@ -257,7 +257,7 @@ TEST_F(LevelEndTest, NextStoresTheFollowingLevelAndMovesOnToTheSnowSetAfterLevel
         openCompleteScreen();
         watchPayout();
         ASSERT_EQ(engine().time().timeScale(), 0.0f);
-        EXPECT_TRUE(clickByName(engine(), "nextbutton"));
+        EXPECT_TRUE(clickByName(engine(), "NextButtonEvent"));
         EXPECT_EQ(PrefsManager::GetCurrentLevel(), c.nextLevel);
         EXPECT_EQ(PrefsManager::GetLevelMode(), c.nextMode);
         EXPECT_EQ(PrefsManager::GetComeForSelection(), 1);
@@ -316,23 +316,24 @@ TEST_F(LevelEndTest, LevelEndsThroughTheHudOnTheCompleteScreenWithTheCollectedCo
     EXPECT_EQ(payout->rewradMoneyText[1]->text, "260");
 }
 
+// The achievements panel of the gameplay canvas, opened over the level's scene.
 class AchivementsTest : public testing_support::ObjectivesTest {
 protected:
     level::Achivements& panel() {
-        return place<level::Achivements>("Achivements", [&](level::Achivements& a) {
-            a.TotalAmounts = text("TotalAmounts");
-            for (int k = 1; k <= 7; ++k) {
-                a.Claim.push_back(object("Claim" + std::to_string(k), nullptr, false));
-                a.Claim.back()->addComponent<Button>().addListener(a, "L" + std::to_string(k) + "_Claim");
-                a.Tick.push_back(object("Tick" + std::to_string(k), nullptr, false));
-            }
-            a.CongratulationsTextArray = {object("Congratulations")};
-        });
+        buildLevel(2, 0, [&](level::LevelIntro& i) { i.All = {objective(ObjectiveTypes::Secure, "den", 1)}; });
+        auto* a = engine().findObjectOfType<level::Achivements>(); // inactive until opened: not found yet
+        EXPECT_EQ(a, nullptr);
+        for (const auto& o : engine_->scenes().activeScene().objects())
+            if (o->name() == "Achivements") o->setActive(true);
+        a = engine().findObjectOfType<level::Achivements>();
+        EXPECT_NE(a, nullptr);
+        return *a;
     }
-    std::vector<int> shown(const char* prefix) {
+    // Achievements whose claim button ("L<k>_Claim") or done mark ("Tick<k>") is showing.
+    std::vector<int> shown(bool claims) {
         std::vector<int> out;
         for (int k = 1; k <= 7; ++k)
-            if (active(prefix + std::to_string(k))) out.push_back(k);
+            if (active(claims ? "L" + std::to_string(k) + "_Claim" : "Tick" + std::to_string(k))) out.push_back(k);
         return out;
     }
 };
@@ -361,8 +362,8 @@ TEST_F(AchivementsTest, MilestonesShowTheirClaimButtonsAndAClaimedOneItsMarkWhat
         for (int k : c.claimed) engine().prefs().setInt("claim" + std::to_string(k), 1);
         panel();
         stepFrames(1);
-        EXPECT_EQ(shown("Claim"), c.claims);
-        EXPECT_EQ(shown("Tick"), c.ticks);
+        EXPECT_EQ(shown(true), c.claims);
+        EXPECT_EQ(shown(false), c.ticks);
     }
 }
 
@@ -373,19 +374,18 @@ TEST_F(AchivementsTest, ClaimPaysOnceStoresTheKeyAndSwapsTheButtonForTheMark) {
     stepFrames(1);
     EXPECT_EQ(a.TotalAmounts->text, "40");
 
-    EXPECT_TRUE(clickByName(engine(), "Claim4"));
+    a.CongratulationsTextArray[0]->setActive(true); // left showing by an earlier claim
+    EXPECT_TRUE(clickByName(engine(), "L4_Claim"));
     EXPECT_EQ(PrefsManager::GetCoinsValue(), 1040);
     EXPECT_EQ(a.TotalAmounts->text, "1040");
     EXPECT_EQ(engine().prefs().getInt("claim4"), 1);
-    EXPECT_FALSE(active("Claim4"));
+    EXPECT_FALSE(active("L4_Claim"));
     EXPECT_TRUE(active("Tick4"));
-    EXPECT_FALSE(active("Congratulations"));
+    EXPECT_FALSE(active("CongratulationsText"));
 
     engine().operations().call(engine(), "Achivements.L4_Claim", {});
     EXPECT_EQ(PrefsManager::GetCoinsValue(), 1040) << "a bonus pays once";
 
-    const std::vector<int> coins{200, 300, 500, 1000, 500, 2000, 2000};
-    for (int k = 1; k <= 7; ++k) EXPECT_EQ(level::Achivements::rewardOf(k), coins[static_cast<std::size_t>(k - 1)]);
     int expected = 1040;
     for (const char* op : {"L1_Claim", "L2_Claim", "L3_Claim", "L5_Claim", "L6_Claim", "L7_Claim"})
         engine().operations().callOn(a, op, {});

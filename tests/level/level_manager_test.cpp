@@ -6,6 +6,7 @@
 #include "profile/sound_manager.h"
 
 #include <cmath>
+#include <limits>
 
 using level::FieldOfView;
 using level::LevelIntro;
@@ -79,7 +80,7 @@ TEST_F(LevelManagerTest, StoredLevelPicksTheRootWhoseIntroConfiguresThePlay) {
         int stored;
         int index;
     };
-    const Case cases[] = {{1, 0}, {6, 5}, {40, 39}, {41, 0}, {75, 0}};
+    const Case cases[] = {{1, 0}, {6, 5}, {40, 39}, {41, 0}, {75, 0}, {std::numeric_limits<int>::max(), 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         restartGame();
@@ -131,6 +132,10 @@ TEST_F(LevelManagerTest, ALevelThatCannotBeActivatedIsReportedAndTheSceneRunsOn)
     const Case cases[] = {
         {0, false, "Exception at Awake of LevelManager currentLevel-1 Index -1 is outside Levels (40 elements)"},
         {-4, false, "Exception at Awake of LevelManager currentLevel-5 Index -5 is outside Levels (40 elements)"},
+        // The lowest stored value cannot step below itself: the index is held there.
+        {std::numeric_limits<int>::min(), false,
+         "Exception at Awake of LevelManager currentLevel-2147483648 Index -2147483648 is outside Levels (40 "
+         "elements)"},
         {3, true,
          "Exception at Awake of LevelManager currentLevel2 The variable of type 'GameObject' has not been assigned."},
     };
@@ -233,6 +238,39 @@ TEST_F(LevelManagerTest, FreeModeSpawnsAtASpotAndKeepsThePlayersKindFromRoaming)
     s.manager->EnableFreeModeEnemy(4);
     const bool afterLook[] = {true, true, true, true, false};
     for (int i = 0; i < 5; ++i) EXPECT_EQ(roaming[i]->activeSelf(), afterLook[i]) << "roaming animal " << i;
+}
+
+// Coins of free mode go into the stored balance at once; a balance near either limit of 32 bits stays at
+// the limit instead of wrapping round (and being saved that way).
+TEST_F(LevelManagerTest, FreeModeCoinsHoldTheBalanceAtItsLimits) {
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    struct Case {
+        bool pickUp; // a picked-up coin (LevelManger.AddCoins), else points (UIManagerObject.PointsCounter)
+        int balance, amount;
+        int afterOne, afterTwo, counterAfterTwo; // the stored balance after one and two calls; the play's counter
+    };
+    const Case cases[] = {{true, kMax - 5, 10, kMax, kMax, 20},        {false, kMax - 5, 40, kMax, kMax, 80},
+                          {true, 100, 10, 110, 120, 20},                {true, kMin + 5, -10, kMin, kMin, -20},
+                          {false, kMin + 5, kMin, kMin, kMin, kMin},   {false, 0, kMax, kMax, kMax, kMax}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pickUp << " " << c.balance << " + " << c.amount);
+        restartGame();
+        setLevel("free", 1);
+        PrefsManager::SetCoinsValue(c.balance);
+        auto s = build([&](LevelManger& m) {
+            m.carPositionFreeMode = {object("Spot")};
+            m.AllCoins = object("AllCoins", nullptr, false);
+        });
+        stepFrames(1);
+        const std::vector<engine::Value> args{c.amount};
+        const char* op = c.pickUp ? "LevelManger.AddCoins" : "UIManagerObject.PointsCounter";
+        engine().operations().call(engine(), op, args);
+        EXPECT_EQ(PrefsManager::GetCoinsValue(), c.afterOne);
+        engine().operations().call(engine(), op, args);
+        EXPECT_EQ(PrefsManager::GetCoinsValue(), c.afterTwo);
+        EXPECT_EQ(c.pickUp ? s.manager->coinsCounter : s.hud->pointsCounterChecking, c.counterAfterTwo);
+    }
 }
 
 TEST_F(LevelManagerTest, ABadSelectedAnimalInTheProfileLeavesEveryAnimalRoaming) {
@@ -345,21 +383,19 @@ TEST_F(LevelManagerTest, FirstLevelCameraAnimationShowsTheFirstObjectiveObject) 
     EXPECT_TRUE(target.activeSelf()) << "from the intro's list while the statement is up";
 }
 
-TEST(LevelSpawningManagerTest, StoredLevelOfTwentyOrMoreGoesBackToOne) {
+class LevelSpawningManagerTest : public testing_support::EngineTest {};
+
+TEST_F(LevelSpawningManagerTest, StoredLevelOfTwentyOrMoreGoesBackToOne) {
     struct Case {
         int stored;
         int after;
     };
     const Case cases[] = {{1, 1}, {19, 19}, {20, 1}, {33, 1}};
     for (const auto& c : cases) {
-        testing_support::TempDir dir;
-        engine::EngineConfig config;
-        config.dataDir = dir.path();
-        config.echoLevel = engine::LogLevel::Off;
-        engine::Engine e(config);
+        restart();
         PrefsManager::SetCurrentLevel(c.stored);
-        e.createObject("LevelSpawningManager").addComponent<level::LevelSpawningManager>();
-        e.frame(1.0 / 60.0);
+        engine().createObject("LevelSpawningManager").addComponent<level::LevelSpawningManager>();
+        stepFrames(1);
         EXPECT_EQ(PrefsManager::GetCurrentLevel(), c.after) << c.stored;
     }
 }
@@ -423,13 +459,8 @@ TEST_F(FieldOfViewTest, SeesTargetsInTheConeThatNoWallHides) {
     EXPECT_EQ(manager.visibleTargets.size(), 4u);
 }
 
-TEST(FieldOfViewCone, DirectionFromAngleFollowsTheYawUnlessGlobal) {
-    testing_support::TempDir dir;
-    engine::EngineConfig config;
-    config.dataDir = dir.path();
-    config.echoLevel = engine::LogLevel::Off;
-    engine::Engine e(config);
-    auto& o = e.createObject("Player");
+TEST_F(FieldOfViewTest, DirectionFromAngleFollowsTheYawUnlessGlobal) {
+    auto& o = object("Player");
     o.transform().setEulerAngles({0.0f, 90.0f, 0.0f});
     auto& v = o.addComponent<FieldOfView>();
     const auto local = v.DirFromAngle(0.0f, false);

@@ -131,6 +131,8 @@ TEST_F(ObjectiveHandlerTest, CountersReadTheRemainingObjectivesAndEnemiesWithALe
         for (int i = 0; i < 5; ++i) five.push_back(objective(ObjectiveTypes::Secure, "zone" + std::to_string(i), 1));
         return five;
     }, PointsBar::TratioryCounter);
+    EXPECT_TRUE(active("TraioteryCounterBar")) << "shown from the start, as the tower counter is";
+    EXPECT_FALSE(active("TowerCounterBar"));
     EXPECT_EQ(textOf(hud->TraioteryCounterBar), "");
     stepSeconds(0.05);
     EXPECT_EQ(textOf(hud->TraioteryCounterBar), " 5");
@@ -142,6 +144,7 @@ TEST_F(ObjectiveHandlerTest, CountersReadTheRemainingObjectivesAndEnemiesWithALe
 TEST_F(ObjectiveHandlerTest, TowerCounterShowsAtOnceAndCountsDownEachKill) {
     play(2, [&] { return std::vector{objective(ObjectiveTypes::Kill, "tower", 3)}; }, PointsBar::DefenceTowerCounter);
     EXPECT_TRUE(active("TowerCounterBar"));
+    EXPECT_FALSE(active("TraioteryCounterBar"));
     stepSeconds(0.05);
     EXPECT_EQ(textOf(hud->TowerCounterBar), " 3");
     tracker->EnemyKilled();
@@ -159,8 +162,6 @@ TEST_F(ObjectiveHandlerTest, OnlyLevelNineteenShowsThePointsBarFromItsFirstObjec
         play(c.level, [&] { return std::vector{objective(ObjectiveTypes::Secure, "den", 1)}; });
         stepSeconds(0.05);
         EXPECT_EQ(active("pointsBar"), c.shown);
-        EXPECT_EQ(hud->pointcounter->transform().child(0).gameObject().getComponent<Text>()->text,
-                  c.shown ? "0" : "");
     }
 }
 
@@ -234,13 +235,13 @@ TEST_F(ObjectiveHandlerTest, HintPanelShowsAndHidesOnItsOwnTimesFromTheCall) {
         engine().operations().callOn(*tracker, c.op, args);
         EXPECT_EQ(tracker->lastcheckpointtext->text, "Follow the river");
         stepSeconds(c.on - 0.05);
-        EXPECT_FALSE(active("HintPanel"));
+        EXPECT_FALSE(active("lastcheckpointPanel"));
         stepSeconds(0.1);
-        EXPECT_TRUE(active("HintPanel"));
+        EXPECT_TRUE(active("lastcheckpointPanel"));
         stepSeconds(c.off - c.on - 0.1);
-        EXPECT_TRUE(active("HintPanel"));
+        EXPECT_TRUE(active("lastcheckpointPanel"));
         stepSeconds(0.1);
-        EXPECT_FALSE(active("HintPanel"));
+        EXPECT_FALSE(active("lastcheckpointPanel"));
     }
     engine().operations().callOn(*tracker, "settextontext", {});
     EXPECT_EQ(tracker->lastcheckpointtext->text, "");

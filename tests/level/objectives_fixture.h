@@ -1,10 +1,12 @@
 #pragma once
-// A gameplay scene cut down to what the objectives and the level end talk to: the HUD (its own start
-// sequence off, so each test drives the clock), the countdown, the objective tracker with its fade overlay,
-// the level manager with the player's animal, one level root with its intro, and the level-complete screen
-// with its pay-out. Objects are named after the fields that hold them and components are configured before
-// they wake, as content does.
+// A gameplay scene cut down to what the objectives and the level end talk to: the HUD canvas as content
+// builds it (its own start sequence off, so each test drives the clock) with its result screens, the
+// countdown, the objective tracker, the level manager with the player's animal and one level root with its
+// intro. Objects are named after the fields that hold them and components are configured before they wake,
+// as content does.
 #include "engine_fixture.h"
+
+#include "content/gameplay_parts.h"
 
 #include "engine/audio.h"
 #include "engine/ui.h"
@@ -94,18 +96,10 @@ protected:
         player->setTag("Player");
         stopwatch = &player->addComponent<level::CounterUp>();
 
+        // The controllers the HUD canvas writes into, then the canvas as content builds it.
+        timer = &place<level::TimeController>("TimeController");
+        tracker = &place<level::ObjectiveHandler>("ObjectiveHandler");
         placeHud();
-        timer = &place<level::TimeController>("TimeController", [&](level::TimeController& t) {
-            auto& panel = object("TimerPanel");
-            t.timecounterText = text("timecounterText", &panel);
-            t.TimeUptext = text("TimeUptext", nullptr, false);
-        });
-        tracker = &place<level::ObjectiveHandler>("ObjectiveHandler", [&](level::ObjectiveHandler& h) {
-            auto& overlay = object("toFade", nullptr, false).addComponent<engine::Image>();
-            overlay.color = {0.0f, 0.0f, 0.0f, 0.0f};
-            h.toFade = overlay;
-            h.lastcheckpointtext = text("lastcheckpointtext", &object("HintPanel", nullptr, false));
-        });
 
         spawn = &object("position");
         spawn->transform().setPosition({4.0f, 0.0f, -2.0f});
@@ -168,50 +162,14 @@ protected:
 
 private:
     void placeHud() {
-        hud = &place<level::UIManagerObject>("UIManagerObject", [&](level::UIManagerObject& h) {
-            h.setEnabled(false);
-            h.counterUp = *stopwatch;
-            h.pointcounter = object("pointcounter", nullptr, false);
-            text("pointcounterText", h.pointcounter.get());
-            h.pointsBar = object("pointsBar", nullptr, false);
-            object("pointsFill", h.pointsBar.get()).addComponent<engine::Image>();
-            h.TowerCounterBar = object("TowerCounterBar", nullptr, false);
-            text("TowerCounterText", h.TowerCounterBar.get());
-            h.TraioteryCounterBar = object("TraioteryCounterBar", nullptr, false);
-            text("TraioteryCounterText", h.TraioteryCounterBar.get());
-            h.ObjectivePanel = object("ObjectivePanel", nullptr, false);
-            h.ObjectivePanelMain = object("ObjectivePanelMain", nullptr, false);
-            h.objectiveText = text("objectiveText", h.ObjectivePanel.get());
-            h.objectiveTextMainStatment = text("objectiveTextMainStatment", h.ObjectivePanelMain.get());
-            h.controlsCanvas = object("controlsCanvas", nullptr, false);
-            h.controlsCanvas->addComponent<engine::CanvasGroup>();
-            h.map = object("map");
-            h.map->addComponent<engine::CanvasGroup>();
-            h.levelCompleteMenu = buildCompleteScreen();
-        });
-    }
-
-    engine::GameObject& buildCompleteScreen() {
-        auto& screen = object("levelCompleteMenu", nullptr, false);
-        auto& loading = object("LOADING", &screen, false);
-        loader = &object("SceneLoader", &loading).addComponent<platform::loading::SceneLoader>();
-        complete = &screen.addComponent<level::LevelCompleteScript>();
-        complete->timetocompleteLevel = text("timetocompleteLevel", &screen);
-        complete->LOADING = loading;
-        complete->nextbutton = object("nextbutton", &screen);
-        complete->nextbutton->addComponent<engine::Button>().addListener(*complete, "NextButtonEvent");
-        complete->homeButton = object("homeButton", &screen, false);
-        complete->starObject = object("starObject", &screen);
-        payout = &screen.addComponent<level::MoneyCounterAdd>();
-        payout->rewradMoneyText = {text("rewardText", &screen), text("balanceText", &screen)};
-        payout->rate = 0.1f;
-        auto& tick = object("coinsSource", &screen);
-        payout->coinsSource = tick.addComponent<engine::AudioSource>();
-        payout->coinsCountSound = engine::makeClip("coin", 0.05f);
-        payout->startsObj = object("startsObj", &screen, false);
-        payout->AllButton = object("AllButton", &screen, false);
-        payout->DoubleRewardBtn = object("DoubleRewardBtn", &screen);
-        return screen;
+        content::gameplay::Builder b(engine().scenes().activeScene());
+        hud = content::gameplay::buildHud(b, *timer, *tracker, *stopwatch).hud.get();
+        hud->setEnabled(false);
+        auto& screen = *hud->levelCompleteMenu;
+        complete = screen.getComponent<level::LevelCompleteScript>();
+        payout = screen.getComponent<level::MoneyCounterAdd>();
+        loader = complete->LOADING->getComponentInChildren<platform::loading::SceneLoader>(true);
+        payout->rate = 0.1f; // one counting tick every six frames
     }
 };
 

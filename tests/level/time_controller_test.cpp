@@ -1,5 +1,7 @@
 #include "level_manager_fixture.h"
 
+#include <limits>
+
 using level::CounterUp;
 using level::TimeController;
 
@@ -54,7 +56,11 @@ TEST_F(CountdownTest, TheFirstFiveLevelsHaveNoCountdown) {
         bool counts;
         int remainder;
     };
-    const Case cases[] = {{1, false, 0}, {5, false, 4}, {6, true, 5}, {40, true, 39}, {45, true, 39}};
+    // A stored level beyond the last plays level 1, so it is untimed as level 1 is; one of 0 or below plays no
+    // level and has no countdown either.
+    const Case cases[] = {{1, false, 0},   {5, false, 4},   {6, true, 5},
+                          {40, true, 39},  {41, false, 0},  {std::numeric_limits<int>::max(), false, 0},
+                          {0, false, -1},  {std::numeric_limits<int>::min(), false, std::numeric_limits<int>::min()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.level);
         restartGame();

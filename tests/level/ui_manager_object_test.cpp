@@ -141,7 +141,7 @@ TEST_F(HudFlow, StartButtonDuringTypingStopsTypingAndPlays) {
     EXPECT_TRUE(shown(hud->controlsCanvas));
 }
 
-TEST_F(HudFlow, StartButtonDuringTheFadeLeavesTheFadeImageAsItWas) {
+TEST_F(HudFlow, StartButtonDuringTheFadeEndsTheFadeSoItNeverHidesTheGame) {
     playLevel(3, 0);
     build();
     hud->CurrentObjectiveStatment = "Go";
@@ -150,8 +150,10 @@ TEST_F(HudFlow, StartButtonDuringTheFadeLeavesTheFadeImageAsItWas) {
     ASSERT_TRUE(shown(hud->fadeImage));
 
     hud->DisableObjectivePanel();
+    EXPECT_FALSE(shown(hud->fadeImage));
     run(3.0);
-    EXPECT_TRUE(shown(hud->fadeImage));
+    EXPECT_FALSE(shown(hud->fadeImage));
+    EXPECT_TRUE(shown(hud->controlsCanvas));
     EXPECT_FALSE(shown(hud->ObjectivePanelMain));
     EXPECT_EQ(engine().time().timeScale(), 1.0f);
 }
@@ -216,7 +218,7 @@ TEST_F(HudFlow, CompletionShowsTableauAt145AndTheScreenAt6) {
 struct TableauCase {
     int levelMode;
     TargetAnimal target;
-    std::vector<std::string> figures; // shown after the tableau appears
+    std::vector<int> figures; // entries of AllAnimals shown after the tableau appears; -1 for SimpleTiger
 };
 
 class HudTableau : public HudFlow, public ::testing::WithParamInterface<TableauCase> {};
@@ -229,20 +231,21 @@ TEST_P(HudTableau, ShowsTheTargetWithItsCompanion) {
     hud->ShowLevelCompleteAfter(c.target == TargetAnimal::SimpleKill ? 4.0f : 6.0f, c.target);
     run(1.5);
     ASSERT_TRUE(shown(hud->CompleteEffect));
-    std::vector<std::string> visible;
-    for (auto* figure : hud->CompleteEffect->transform().children())
-        if (figure->gameObject().activeSelf()) visible.push_back(figure->gameObject().name());
+    std::vector<int> visible;
+    for (std::size_t i = 0; i < tableau->AllAnimals.size(); ++i)
+        if (tableau->AllAnimals[i]->activeSelf()) visible.push_back(static_cast<int>(i));
+    if (tableau->SimpleTiger->activeSelf()) visible.push_back(-1);
     EXPECT_EQ(visible, c.figures);
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, HudTableau,
-                         ::testing::Values(TableauCase{0, TargetAnimal::Goat, {"figure0", "figure15"}},
-                                           TableauCase{0, TargetAnimal::Wolf, {"figure8", "figure16"}},
-                                           TableauCase{0, TargetAnimal::Lion, {"figure9", "figure16"}},
-                                           TableauCase{1, TargetAnimal::Goat, {"figure0", "figure16"}},
-                                           TableauCase{1, TargetAnimal::Elephant, {"figure14", "figure16"}},
-                                           TableauCase{0, TargetAnimal::SimpleKill, {"SimpleTiger"}},
-                                           TableauCase{1, TargetAnimal::SimpleKill, {"SimpleTiger"}}));
+                         ::testing::Values(TableauCase{0, TargetAnimal::Goat, {0, 15}},
+                                           TableauCase{0, TargetAnimal::Wolf, {8, 16}},
+                                           TableauCase{0, TargetAnimal::Lion, {9, 16}},
+                                           TableauCase{1, TargetAnimal::Goat, {0, 16}},
+                                           TableauCase{1, TargetAnimal::Elephant, {14, 16}},
+                                           TableauCase{0, TargetAnimal::SimpleKill, {-1}},
+                                           TableauCase{1, TargetAnimal::SimpleKill, {-1}}));
 
 struct CompleteEventCase {
     bool free;
@@ -369,12 +372,21 @@ TEST_F(HudFlow, FailedScreenShowsTheLatestStatementReportedBeforeIt) {
     EXPECT_EQ(hud->LevelfailSetment->text, "Drive carefully Dont Let Loaded Cars fall down.");
     EXPECT_EQ(gameReports("SendFailEvent").size(), 2u); // reports are not de-duplicated
 
-    // Replayed from the failed screen's continue: the first report's screen comes too, with the latest text.
+    // Continue: play goes on with the controls, and the first report's screen does not come back.
     hud->Reset();
-    run(1.6);
+    EXPECT_TRUE(shown(hud->controlsCanvas));
+    EXPECT_EQ(mapGroup->alpha(), 1.0f);
+    run(5.0);
+    EXPECT_FALSE(shown(hud->levelFailMenu));
+    EXPECT_TRUE(shown(hud->controlsCanvas));
+    EXPECT_EQ(engine().time().timeScale(), 1.0f);
+    EXPECT_EQ(gameReports("SendFailEvent").size(), 2u);
+
+    // A failure after the continue ends the level again.
+    hud->ShowLevelFailAfter(2.0f, "Oh no Time up !");
+    run(2.1);
     EXPECT_TRUE(shown(hud->levelFailMenu));
-    EXPECT_EQ(hud->LevelfailSetment->text, "Drive carefully Dont Let Loaded Cars fall down.");
-    EXPECT_EQ(engine().time().timeScale(), 0.0f);
+    EXPECT_EQ(hud->LevelfailSetment->text, "Oh no Time up !");
 }
 
 TEST_F(HudFlow, FreeModeTimeUpFreezesAfterItsDelay) {

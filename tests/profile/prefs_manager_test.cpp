@@ -2,6 +2,8 @@
 #include "profile/operations.h"
 #include "profile/prefs_manager.h"
 
+#include <limits>
+
 using namespace profile;
 
 namespace {
@@ -38,24 +40,41 @@ TEST_F(PrefsManagerTest, SetPlayerStateAlwaysRecordsTheLastUnlocked) {
     EXPECT_EQ(PrefsManager::GetLastUnlockPlayer(), 5);
 }
 
-TEST_F(PrefsManagerTest, UnLockAllVehicle) {
+TEST_F(PrefsManagerTest, UnLockAllVehicleUnlocksBelowTheCountAndRefusesCountsNoRosterHas) {
     struct Case {
         int total;
-        int lastUnlocked;
+        int lastUnlocked; // -1: refused, nothing written
         int playerKeys;
     };
-    for (const Case c : {Case{8, 7, 7}, Case{1, 0, 0}, Case{3, 2, 2}}) {
+    const Case cases[] = {{8, 7, 7},
+                          {1, 0, 0},
+                          {PrefsManager::kMaxUnlockCount, PrefsManager::kMaxUnlockCount - 1,
+                           PrefsManager::kMaxUnlockCount - 1},
+                          {PrefsManager::kMaxUnlockCount + 1, -1, 0},
+                          {std::numeric_limits<int>::max(), -1, 0},
+                          {0, -1, 0},
+                          {std::numeric_limits<int>::min(), -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.total);
         store().deleteAll();
         PrefsManager::UnLockAllVehicle(c.total);
-        EXPECT_EQ(PrefsManager::GetLastUnlockPlayer(), c.lastUnlocked) << c.total;
-        EXPECT_FALSE(store().hasKey("player0")) << "animal 0 is never written";
+        const bool refusal = engine().log().contains(
+            "UnLockAllVehicle: " + std::to_string(c.total) + " animals is outside", engine::LogLevel::Error);
         int keys = 0;
         for (const auto& e : store().entries())
             if (e.key.rfind("player", 0) == 0) {
                 ++keys;
                 EXPECT_EQ(std::get<int>(e.value), 1) << e.key;
             }
-        EXPECT_EQ(keys, c.playerKeys) << c.total;
+        EXPECT_EQ(keys, c.playerKeys);
+        EXPECT_FALSE(store().hasKey("player0")) << "animal 0 is never written";
+        if (c.lastUnlocked < 0) {
+            EXPECT_TRUE(store().entries().empty());
+            EXPECT_TRUE(refusal);
+        } else {
+            EXPECT_EQ(PrefsManager::GetLastUnlockPlayer(), c.lastUnlocked);
+            EXPECT_FALSE(refusal);
+        }
     }
     EXPECT_TRUE(engine().log().contains("Call Unlock All vehicle", engine::LogLevel::Debug));
 }

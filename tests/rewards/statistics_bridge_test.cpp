@@ -3,6 +3,10 @@
 #include "platform/analytics_sdk/statistics_library.h"
 #include "rewards/pref_listner.h"
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 using namespace rewards;
 using platform::StatisticsLibrary;
 using Strings = std::vector<std::string>;
@@ -11,12 +15,24 @@ namespace {
 
 class StatisticsBridgeTest : public testing_support::RewardsTest {
 protected:
-    StatisticsBridgeTest() {
+    StatisticsBridgeTest() { addScenes(); }
+
+    void addScenes() {
         engine().scenes().addToBuild("Splash", [](engine::Scene& s) {
             s.createObject("PrefListner").addComponent<UseOfPrefListner>();
         });
         engine().scenes().addToBuild("MenuScene", [](engine::Scene&) {});
         engine().scenes().addToBuild("GamePlay", [](engine::Scene&) {});
+    }
+    // The game run again on the same data directory.
+    void nextRun() {
+        restartGame();
+        addScenes();
+    }
+    bool writes(const Strings& all) {
+        for (const auto& c : all)
+            if (c.starts_with("putInt") || c.starts_with("apply")) return true;
+        return false;
     }
 
     StatisticsLibrary& library() { return engine().service<StatisticsLibrary>(); }
@@ -75,14 +91,51 @@ TEST_F(StatisticsBridgeTest, ReportsTheSceneHandlersAndWaitTimeThenEveryLaterLoa
     EXPECT_EQ(library().waitTime(), 2300);
 }
 
+// The library's store is on disk, as a native one is: the flag is written on the first run only.
 TEST_F(StatisticsBridgeTest, ALaterRunFindsTheFlagAndWritesNothing) {
-    library().seedPreference(PrefListner::kSavedKey, 1);
     load("Splash");
-    const Strings all = calls();
-    ASSERT_GE(all.size(), 4u);
-    EXPECT_EQ(all[2], R"(getInt ["isSavedStatistis",0])");
-    EXPECT_EQ(all[3], "CurrentLoadedScene [" + kActivity + R"(,"Splash","-2","-2"])");
-    for (const auto& c : all) EXPECT_FALSE(c.starts_with("putInt") || c.starts_with("apply")) << c;
+    ASSERT_TRUE(writes(calls()));
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        nextRun();
+        load("Splash");
+        const Strings all = calls();
+        ASSERT_GE(all.size(), 4u);
+        EXPECT_EQ(all[2], R"(getInt ["isSavedStatistis",0])");
+        EXPECT_EQ(library().recorded()[2].fields["result"], 1);
+        EXPECT_EQ(all[3], "CurrentLoadedScene [" + kActivity + R"(,"Splash","-2","-2"])");
+        EXPECT_FALSE(writes(all));
+        EXPECT_EQ(library().preference(PrefListner::kSavedKey), 1);
+    }
+    EXPECT_FALSE(engine().prefs().hasKey(PrefListner::kSavedKey)) << "the library's store, not the game's";
+}
+
+// A store file that is not what the library wrote is kept aside and the bridge writes the flag afresh.
+TEST_F(StatisticsBridgeTest, AnUnreadableStoreIsMovedAsideAndStartsEmpty) {
+    const auto file = dir_.path() / std::string(StatisticsLibrary::kPreferencesFile);
+    for (const char* bad : {"{\"isSavedStatistis\": 1", "[1]", "{\"isSavedStatistis\": \"1\"}",
+                            "{\"isSavedStatistis\": 9999999999}"}) {
+        SCOPED_TRACE(bad);
+        nextRun();
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            if (entry.path().filename().string().starts_with("statistics_preferences.json.damaged"))
+                std::filesystem::remove(entry.path());
+        std::ofstream(file) << bad;
+        load("Splash");
+        EXPECT_TRUE(writes(calls()));
+        EXPECT_TRUE(engine().log().contains("statistics_preferences.json cannot be read", engine::LogLevel::Error));
+        int aside = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            if (entry.path().filename().string().starts_with("statistics_preferences.json.damaged")) {
+                ++aside;
+                std::ifstream in(entry.path());
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bad) << "kept as it was";
+            }
+        EXPECT_EQ(aside, 1);
+        nextRun();
+        load("Splash");
+        EXPECT_FALSE(writes(calls())) << "the fresh store was written";
+    }
 }
 
 TEST_F(StatisticsBridgeTest, StaticCallsByNameSetTheBridgeUpOnFirstUse) {
