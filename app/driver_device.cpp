@@ -25,13 +25,7 @@ std::string inputName(const Request& request, const std::string& field) {
     return name;
 }
 
-std::optional<bool> flag(const Request& request, std::string_view field) {
-    if (!request.has(field)) return std::nullopt;
-    const auto& v = request.field(field);
-    if (!v.is_boolean())
-        throw CommandError(request.command() + ": " + std::string(field) + " must be true or false, got " + show(v));
-    return v.get<bool>();
-}
+std::optional<bool> flag(const Request& request, std::string_view field) { return request.fields().boolean(field); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #pragma once
 // JSON helpers shared by the driver's files: number conversions with range checks and short value texts.
+#include "engine/json_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <charconv>
@@ -23,11 +25,7 @@ inline double shortest(float f) {
 }
 
 // A short printable form of a value for error texts.
-inline std::string show(const nlohmann::json& v) {
-    constexpr std::size_t kMax = 60;
-    std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return s.size() > kMax ? s.substr(0, kMax) + "..." : s;
-}
+inline std::string show(const nlohmann::json& v) { return engine::shownJson(v); }
 
 // A JSON integer that fits an int.
 inline std::optional<int> asInt(const nlohmann::json& v) {
