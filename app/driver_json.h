@@ -1,9 +1,11 @@
 #pragma once
 // JSON helpers shared by the driver's files: number conversions with range checks and short value texts.
 #include "engine/json_reader.h"
+#include "engine/ring.h"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -45,6 +47,21 @@ inline std::optional<float> asFloat(const nlohmann::json& v) {
     const double d = v.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(d);
+}
+
+// One page of `ring` from absolute index `since`, at most `max` entries, as `field`: [toJson(entry)...].
+// Entries no longer in memory are skipped and their number given as "dropped" (only when there are any);
+// "next" continues after the page, so a reader that falls behind resumes at the oldest entry kept.
+template <class Reply, class T, class ToJson>
+void addPage(Reply& reply, const char* field, const engine::Ring<T>& ring, std::size_t since, std::size_t max,
+             ToJson toJson) {
+    const std::size_t first = std::min(std::max(since, ring.first()), ring.next());
+    const std::size_t last = first + std::min(max, ring.next() - first);
+    auto out = Reply::array();
+    for (std::size_t i = first; i < last; ++i) out.push_back(toJson(*ring.find(i)));
+    reply[field] = std::move(out);
+    reply["next"] = last;
+    if (since < ring.first()) reply["dropped"] = ring.first() - since;
 }
 
 } // namespace app::detail

@@ -110,7 +110,8 @@ public:
         return choice(name, names.data(), N, fallback);
     }
     template <class E, std::size_t N>
-    E choice(std::string_view name, const EnumNames<E, N>& names, std::optional<E> fallback = std::nullopt) const {
+    E choice(std::string_view name, const EnumNames<E, N>& names,
+             std::optional<std::type_identity_t<E>> fallback = std::nullopt) const {
         const auto fb = fallback ? std::optional<std::size_t>(static_cast<std::size_t>(*fallback)) : std::nullopt;
         return static_cast<E>(choice(name, names.names().data(), N, fb));
     }

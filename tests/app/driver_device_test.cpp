@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,6 +142,36 @@ TEST_F(DriverDeviceTest, EventsListWhatEveryServiceReceivedInOrder) {
     EXPECT_TRUE(r["events"].empty());
     EXPECT_EQ(r["next"], start + 2);
     refused(R"({"cmd":"events","since":-1})", "since");
+}
+
+// Memory keeps the newest events; the driver says how many a reader missed and goes on from the oldest kept,
+// while events.jsonl keeps every one.
+TEST_F(DriverDeviceTest, EventsDroppedFromMemoryAreCountedAndTheFileKeepsThemAll) {
+    auto& recorder = engine().service<platform::AnalyticsRecorder>();
+    recorder.setCapacity(4);
+    const std::size_t start = recorder.next();
+    for (int i = 0; i < 10; ++i) recorder.record("game", "event", "e" + std::to_string(i));
+
+    json r = ok(R"({"cmd":"events","since":)" + std::to_string(start) + "}");
+    EXPECT_EQ(r["dropped"], 6);
+    ASSERT_EQ(r["events"].size(), 4u);
+    EXPECT_EQ(r["events"][0]["index"], start + 6);
+    EXPECT_EQ(r["events"][0]["name"], "e6");
+    EXPECT_EQ(r["next"], start + 10);
+    r = ok(R"({"cmd":"events","since":)" + std::to_string(start + 8) + "}");
+    EXPECT_FALSE(r.contains("dropped")) << "nothing asked for was dropped";
+    EXPECT_EQ(r["events"].size(), 2u);
+    r = ok(R"({"cmd":"events","since":)" + std::to_string(start + 99) + "}");
+    EXPECT_TRUE(r["events"].empty());
+    EXPECT_EQ(r["next"], start + 10) << "a reader ahead of the list is brought back to its end";
+
+    ok(R"({"cmd":"step"})"); // the frame end writes the file out
+    std::ifstream in(dir_.path() / platform::AnalyticsRecorder::kFileName);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) names.push_back(json::parse(line)["name"]);
+    ASSERT_GE(names.size(), 10u);
+    EXPECT_EQ(names[names.size() - 10], "e0");
+    EXPECT_EQ(names.back(), "e9");
 }
 
 TEST_F(DriverDeviceTest, DeviceFactsHoldFromNowOn) {

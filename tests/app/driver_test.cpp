@@ -108,7 +108,7 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
         {R"({"cmd":"until","timeout":1})", "needs one of active, scene, timeScale"},
         {R"({"cmd":"until","active":"Sleeper","scene":"Beta"})", "give only one of"},
         {R"({"cmd":"until","active":"Sleeper","timeout":86400})", "more than 1000000 frames"},
-        {R"({"cmd":"set_dt","dt":0})", "dt must be more than 0"},
+        {R"({"cmd":"set_dt","dt":0})", "dt must be more than 0 and at most"},
         {R"({"cmd":"load","scene":"Nowhere"})", "no scene named 'Nowhere'"},
         {R"({"cmd":"load","scene":9})", "no scene with build index 9"},
         {R"({"cmd":"load","scene":true})", "scene name or a build index"},
@@ -304,6 +304,31 @@ TEST_F(DriverTest, LogPagesThroughLinesWithNext) {
     const json after = ok(R"({"cmd":"log","since":)" + std::to_string(start + 2) + "}");
     EXPECT_TRUE(after["lines"].empty());
     EXPECT_EQ(after["next"], start + 2);
+}
+
+TEST_F(DriverTest, LogLinesDroppedFromMemoryAreCountedAndPagingGoesOnFromTheOldestKept) {
+    engine().log().setCapacity(3);
+    const std::size_t start = ok(R"({"cmd":"log"})")["next"];
+    for (const char* text : {"a", "b", "c", "d", "e"}) engine().log().info(text);
+    json r = ok(R"({"cmd":"log","since":)" + std::to_string(start) + "}");
+    EXPECT_EQ(r["dropped"], 2);
+    ASSERT_EQ(r["lines"].size(), 3u);
+    EXPECT_EQ(r["lines"][0]["text"], "c");
+    EXPECT_EQ(r["next"], start + 5);
+    r = ok(R"({"cmd":"log","since":)" + std::to_string(start + 3) + "}");
+    EXPECT_FALSE(r.contains("dropped"));
+    EXPECT_EQ(r["lines"].size(), 2u);
+}
+
+TEST_F(DriverTest, SetDtTakesFrameLengthsUpToTheEnginesMaximumFrameTime) {
+    EXPECT_EQ(ok(R"({"cmd":"set_dt","dt":0.25})")["dt"], 0.25);
+    const double max = engine().time().maximumDeltaTime();
+    EXPECT_EQ(ok(R"({"cmd":"set_dt","dt":)" + json(max).dump() + "}")["dt"], max);
+    for (const std::string dt : {"0", "-1", "0.34", "1e10", "1e308"})
+        refused(R"({"cmd":"set_dt","dt":)" + dt + "}",
+                "set_dt: dt must be more than 0 and at most 0.33333334 s (the engine's maximum frame time), got ");
+    refused(R"({"cmd":"set_dt","dt":"fast"})", "set_dt: dt must be a number");
+    EXPECT_EQ(driver.dt(), max) << "a refused dt changes nothing";
 }
 
 TEST_F(DriverTest, QuitSavesAndStopsFrames) {
