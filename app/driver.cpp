@@ -57,8 +57,9 @@ Driver::Driver(engine::Engine& engine) : engine_(engine) {
     addDeviceCommands();
 }
 
-void Driver::boot() {
-    content::boot(engine_);
+void Driver::boot(const std::filesystem::path& contentDir) {
+    if (contentDir.empty()) content::boot(engine_);
+    else content::boot(engine_, contentDir);
     engine_.frame(dt_);
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -99,8 +100,9 @@ public:
 
     explicit Driver(engine::Engine& engine);
 
-    // Boots the game (build index 0) and runs one frame, so that the splash scene is there for the first command.
-    void boot();
+    // Boots the game (build index 0) over the level data of `contentDir` (the installed data when empty) and
+    // runs one frame, so that the splash scene is there for the first command.
+    void boot(const std::filesystem::path& contentDir = {});
 
     // Runs one command line and returns its reply: one JSON object on one line, without the newline.
     std::string handle(std::string_view line);

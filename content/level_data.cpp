@@ -582,7 +582,11 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) {
 
 std::filesystem::path dataDirectory() {
     if (const char* dir = std::getenv("POUNCE_CONTENT_DIR"); dir && *dir) return dir;
-    return POUNCE_CONTENT_DATA_DIR;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // Without /proc the executable's folder is unknown; the working directory is the best remaining guess.
+    const auto bin = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    return (bin / POUNCE_DATA_FROM_BIN).lexically_normal();
 }
 
 namespace {
@@ -600,10 +604,14 @@ std::string readFile(const std::filesystem::path& path, const std::string& label
     return text.str();
 }
 
-// Files of the source tree are named as the designer knows them; others by their full path.
+// Files of a source tree (a build tree links to it) are named as the designer knows them; others by their
+// full path.
 std::string labelOf(const std::filesystem::path& dir, const char* name) {
     std::error_code ec;
-    if (std::filesystem::equivalent(dir, POUNCE_CONTENT_DATA_DIR, ec)) return std::string("content/data/") + name;
+    const auto real = std::filesystem::canonical(dir, ec);
+    if (!ec && real.filename() == "data" && real.parent_path().filename() == "content" &&
+        std::filesystem::exists(real.parent_path() / "level_data.cpp", ec))
+        return std::string("content/data/") + name;
     return (dir / name).string();
 }
 } // namespace
