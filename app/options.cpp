@@ -64,7 +64,8 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     }
 
     // An empty directory would quietly fall back to the default (or the current directory): refuse it.
-    for (const auto& [option, value] : {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir}})
+    for (const auto& [option, value] :
+         {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir}})
         if (option->count() > 0 && value->empty()) {
             err << "pounce: " << option->get_name() << " must name a directory, got an empty text\n";
             return {std::nullopt, kUsageError};

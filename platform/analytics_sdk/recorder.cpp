@@ -28,7 +28,8 @@ namespace {
 // Names and texts come from game data and scene objects: plain ones are copied as they are, anything else
 // goes through the JSON library, which escapes it and replaces invalid UTF-8 rather than throwing.
 void appendString(std::string_view s, std::string& out) {
-    const bool plain = std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
+    const bool plain =
+        std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != '\\'; });
     if (plain) {
         out += '"';
         out += s;

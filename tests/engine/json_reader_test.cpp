@@ -16,7 +16,8 @@ using engine::JsonPlace;
 using nlohmann::json;
 
 enum class Shade { Light, Dark, Void };
-constexpr auto kShadeNames = engine::enumNames<Shade>({{Shade::Light, "light"}, {Shade::Dark, "dark"}, {Shade::Void, "void"}});
+constexpr auto kShadeNames =
+    engine::enumNames<Shade>({{Shade::Light, "light"}, {Shade::Dark, "dark"}, {Shade::Void, "void"}});
 
 // The names are tied to the enumeration at compile time; the check rests on telling named values from others.
 static_assert(engine::detail::isNamedEnumerator<Shade::Void>());
@@ -49,7 +50,8 @@ TEST(JsonReader, EachReadRefusesAMissingWrongOrOutOfRangeFieldNamingWhereItIs) {
         {[&] { f.integer("big", -5, -1); }, at + "big must be an integer from -5 to -1, got 3000000000"},
         {[&] { f.integer("f", 0, 5); }, at + "f must be an integer from 0 to 5, got 1.5"},
         {[&] { f.number("s", 0.5, 2.0); }, at + "s must be a number from 0.5 to 2, got \"\""},
-        {[&] { f.number("f", 2.0, std::numeric_limits<double>::max()); }, at + "f must be a number of 2 or more, got 1.5"},
+        {[&] { f.number("f", 2.0, std::numeric_limits<double>::max()); },
+         at + "f must be a number of 2 or more, got 1.5"},
         {[&] { f.string("n"); }, at + "n must be a string, got -2"},
         {[&] { f.string("s", {.allowEmpty = false}); }, at + "s must not be empty"},
         {[&] { f.string("k", {.maxLength = 2}); }, at + "k must be at most 2 characters long"},
@@ -58,7 +60,8 @@ TEST(JsonReader, EachReadRefusesAMissingWrongOrOutOfRangeFieldNamingWhereItIs) {
         {[&] { f.choice("n", kShadeNames); }, at + "n must be one of \"light\", \"dark\", \"void\", got -2"},
         {[&] { f.array("l", false, 2); }, at + "l must hold at most 2 entries, got 3"},
         {[&] { f.array("o", false, 9); }, at + "o must be a list, got {}"},
-        {[&] { JsonFields(node["l"], place, "spawn.", "a pose", {}); }, "levels.json: level 7: spawn must be a pose (a JSON object), got [1,2,3]"},
+        {[&] { JsonFields(node["l"], place, "spawn.", "a pose", {}); },
+         "levels.json: level 7: spawn must be a pose (a JSON object), got [1,2,3]"},
         {[&] { JsonFields(node, JsonPlace("driver", "step"), "", "this command", {"n"}); },
          "driver: step: b is not a field of this command (it takes n)"},
         {[&] { JsonFields(json::parse(R"({"a b":1})"), JsonPlace("", "click"), "", "this command", {}); },
@@ -74,7 +77,8 @@ TEST(JsonReader, PresentFieldsAreReadAndAbsentOnesFallBack) {
     const JsonFields f(node, place, "", "a command", {"n", "i", "f", "b", "k", "s"});
     EXPECT_EQ(f.integer("i", -3, 3), -3);
     EXPECT_EQ(f.integer("missing", 0, 9, 4), 4);
-    EXPECT_NE(refusal([&] { f.integer("n", 0, LLONG_MAX); }), "") << "an unsigned beyond the range is refused, not wrapped";
+    EXPECT_NE(refusal([&] { f.integer("n", 0, LLONG_MAX); }), "")
+        << "an unsigned beyond the range is refused, not wrapped";
     EXPECT_EQ(f.number("f", 0, 5), 2.0) << "an integer is a number";
     EXPECT_EQ(f.number("missing", 0, 5, 0.5), 0.5);
     EXPECT_EQ(f.boolean("b"), std::optional<bool>(false));
