@@ -69,7 +69,7 @@ public:
     bool string(json::string_t& v) { return done(dom_.string(v)); }
     bool binary(json::binary_t& v) { return done(dom_.binary(v)); }
     bool start_object(std::size_t n) {
-        open_.push_back(Level{true});
+        open_.emplace_back(true);
         return dom_.start_object(n);
     }
     bool key(json::string_t& k) {
@@ -89,7 +89,7 @@ public:
         return done(dom_.end_object());
     }
     bool start_array(std::size_t n) {
-        open_.push_back(Level{false});
+        open_.emplace_back(false);
         return dom_.start_array(n);
     }
     bool end_array() {
@@ -103,6 +103,7 @@ public:
 
 private:
     struct Level {
+        explicit Level(bool isObject) : object(isObject) {}
         bool object = false;
         std::unordered_set<std::string> keys;
         std::string key;
