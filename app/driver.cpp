@@ -25,73 +25,16 @@ std::string dumpLine(const J& j) {
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string formatNumber(double x) {
-    nlohmann::json j = x;
-    return j.dump();
-}
+std::string formatNumber(double x) { return engine::shownNumber(x); }
 
 } // namespace
 
 // --- Request ------------------------------------------------------------------------------------------------
 
-bool Request::has(std::string_view field) const { return body_.contains(field); }
+Request::Request(std::string command, const nlohmann::json& body, const std::vector<std::string>& accepted)
+    : place_("", std::move(command)), fields_(body, place_, "", "this command", accepted) {}
 
-const nlohmann::json& Request::field(std::string_view field) const {
-    auto it = body_.find(field);
-    if (it == body_.end()) fail(field, "is missing");
-    return *it;
-}
-
-void Request::fail(std::string_view field, std::string_view what) const {
-    throw CommandError(command_ + ": " + std::string(field) + " " + std::string(what));
-}
-
-long long Request::checkedInteger(std::string_view field, const nlohmann::json& v, long long min, long long max) const {
-    const std::string range = "an integer from " + std::to_string(min) + " to " + std::to_string(max);
-    if (!v.is_number_integer()) fail(field, "must be " + range + ", got " + show(v));
-    if (v.is_number_unsigned()) {
-        // Non-negative JSON integers arrive unsigned, so the minimum needs its own check here too.
-        const auto u = v.get<std::uint64_t>();
-        if (max < 0 || u > static_cast<std::uint64_t>(max) || (min > 0 && u < static_cast<std::uint64_t>(min)))
-            fail(field, "must be " + range + ", got " + show(v));
-        return static_cast<long long>(u);
-    }
-    const auto i = v.get<std::int64_t>();
-    if (i < min || i > max) fail(field, "must be " + range + ", got " + show(v));
-    return i;
-}
-
-double Request::checkedNumber(std::string_view field, const nlohmann::json& v, double min, double max) const {
-    if (!v.is_number()) fail(field, "must be a number, got " + show(v));
-    const double d = v.get<double>();
-    if (!std::isfinite(d) || d < min || d > max)
-        fail(field, "must be a number from " + formatNumber(min) + " to " + formatNumber(max) + ", got " + show(v));
-    return d;
-}
-
-long long Request::integer(std::string_view field, long long fallback, long long min, long long max) const {
-    auto it = body_.find(field);
-    return it == body_.end() ? fallback : checkedInteger(field, *it, min, max);
-}
-
-long long Request::integer(std::string_view field, long long min, long long max) const {
-    return checkedInteger(field, this->field(field), min, max);
-}
-
-double Request::number(std::string_view field, double fallback, double min, double max) const {
-    auto it = body_.find(field);
-    return it == body_.end() ? fallback : checkedNumber(field, *it, min, max);
-}
-
-double Request::number(std::string_view field, double min, double max) const {
-    return checkedNumber(field, this->field(field), min, max);
-}
-
-std::string Request::string(std::string_view field) const {
-    const auto& v = this->field(field);
-    if (!v.is_string()) fail(field, "must be a string, got " + show(v));
-    return v.get<std::string>();
-}
+void Request::fail(std::string_view what) const { throw CommandError(command() + ": " + std::string(what)); }
 
 std::string Request::oneOf(std::initializer_list<std::string_view> fields) const {
     std::string found;
@@ -99,10 +42,10 @@ std::string Request::oneOf(std::initializer_list<std::string_view> fields) const
     for (auto f : fields) {
         names += (names.empty() ? "" : ", ") + std::string(f);
         if (!has(f)) continue;
-        if (!found.empty()) throw CommandError(command_ + ": give only one of " + found + " and " + std::string(f));
+        if (!found.empty()) fail("give only one of " + found + " and " + std::string(f));
         found = f;
     }
-    if (found.empty()) throw CommandError(command_ + ": needs one of " + names);
+    if (found.empty()) fail("needs one of " + names);
     return found;
 }
 
@@ -114,14 +57,16 @@ Driver::Driver(engine::Engine& engine) : engine_(engine) {
     addDeviceCommands();
 }
 
-void Driver::boot() {
-    content::boot(engine_);
+void Driver::boot(const std::filesystem::path& contentDir) {
+    if (contentDir.empty()) content::boot(engine_);
+    else content::boot(engine_, contentDir);
     engine_.frame(dt_);
 }
 
 bool Driver::quitRequested() const { return engine_.quitRequested(); }
 
 void Driver::addCommand(std::string name, std::vector<std::string> fields, Handler handler) {
+    fields.insert(fields.begin(), "cmd");
     commands_.insert_or_assign(std::move(name), Command{std::move(fields), std::move(handler)});
 }
 
@@ -178,20 +123,12 @@ Reply Driver::dispatch(std::string_view line) {
         for (const auto& [n, c] : commands_) known += (known.empty() ? "" : ", ") + n;
         throw CommandError("unknown command " + show(*cmd) + " (commands: " + known + ")");
     }
-    // Unknown fields are refused: a misspelt "frames" must not silently fall back to its default.
+    // Unknown fields are refused (by the request): a misspelt "frames" must not silently fall back to its default.
     const Command command = it->second;
-    for (const auto& [key, value] : body.items()) {
-        if (key == "cmd" || std::find(command.fields.begin(), command.fields.end(), key) != command.fields.end())
-            continue;
-        std::string accepted;
-        for (const auto& f : command.fields) accepted += (accepted.empty() ? "" : ", ") + f;
-        throw CommandError(name + ": unknown field " + show(key) +
-                           (accepted.empty() ? " (it takes none)" : " (it takes " + accepted + ")"));
-    }
-
+    const Request request(name, body, command.fields);
     Reply reply;
     reply["ok"] = true;
-    command.handler(Request(name, body), reply);
+    command.handler(request, reply);
     return reply;
 }
 

@@ -9,9 +9,12 @@
 // Choices a script relies on: a field a command does not take is refused (a misspelt "frames" must not fall
 // back to its default); a refused command runs no frame; "load" runs the frame that completes the load;
 // "until scene" waits for the active scene; "object" of a name that is nowhere is ok with found false.
+#include "engine/json_reader.h"
+
 #include <nlohmann/json.hpp>
 
 #include <cstddef>
+#include <filesystem>
 #include <functional>
 #include <iosfwd>
 #include <map>
@@ -36,34 +39,44 @@ public:
 // Replies keep their fields in the order they were added, so "ok" comes first.
 using Reply = nlohmann::ordered_json;
 
-// The fields of one command, with typed reads whose errors name the command and the field.
+// The fields of one command, read through the checked JSON reader: errors name the command and the field
+// ("step: frames must be an integer from 0 to 1000000, got -1"), and fields the command does not take are
+// refused when the request is made.
 class Request {
 public:
-    Request(std::string command, const nlohmann::json& body) : command_(std::move(command)), body_(body) {}
+    Request(std::string command, const nlohmann::json& body, const std::vector<std::string>& accepted);
+    Request(const Request&) = delete; // the fields refer to the place
+    Request& operator=(const Request&) = delete;
 
-    const std::string& command() const { return command_; }
-    bool has(std::string_view field) const;
-    // The raw field; throws CommandError when it is absent.
-    const nlohmann::json& field(std::string_view field) const;
+    const std::string& command() const { return place_.entry(); }
+    bool has(std::string_view field) const { return fields_.has(field); }
+    // The raw field; throws when it is absent.
+    const nlohmann::json& field(std::string_view field) const { return fields_.required(field); }
+    // The checked reads of engine/json_reader.h (boolean, choice, array, ...).
+    const engine::JsonFields& fields() const { return fields_; }
 
     // An integer field in [min, max], `fallback` when absent.
-    long long integer(std::string_view field, long long fallback, long long min, long long max) const;
-    long long integer(std::string_view field, long long min, long long max) const;
+    long long integer(std::string_view field, long long fallback, long long min, long long max) const {
+        return fields_.integer(field, min, max, fallback);
+    }
+    long long integer(std::string_view field, long long min, long long max) const {
+        return fields_.integer(field, min, max);
+    }
     // A finite number in [min, max], `fallback` when absent.
-    double number(std::string_view field, double fallback, double min, double max) const;
-    double number(std::string_view field, double min, double max) const;
-    std::string string(std::string_view field) const;
+    double number(std::string_view field, double fallback, double min, double max) const {
+        return fields_.number(field, min, max, fallback);
+    }
+    double number(std::string_view field, double min, double max) const { return fields_.number(field, min, max); }
+    std::string string(std::string_view field) const { return fields_.string(field); }
 
     // Throws unless exactly one of `fields` is present; returns it.
     std::string oneOf(std::initializer_list<std::string_view> fields) const;
+    // Throws CommandError "command: what".
+    [[noreturn]] void fail(std::string_view what) const;
 
 private:
-    [[noreturn]] void fail(std::string_view field, std::string_view what) const;
-    long long checkedInteger(std::string_view field, const nlohmann::json& v, long long min, long long max) const;
-    double checkedNumber(std::string_view field, const nlohmann::json& v, double min, double max) const;
-
-    std::string command_;
-    const nlohmann::json& body_;
+    engine::JsonPlace place_;
+    engine::JsonFields fields_;
 };
 
 class Driver {
@@ -87,8 +100,9 @@ public:
 
     explicit Driver(engine::Engine& engine);
 
-    // Boots the game (build index 0) and runs one frame, so that the splash scene is there for the first command.
-    void boot();
+    // Boots the game (build index 0) over the level data of `contentDir` (the installed data when empty) and
+    // runs one frame, so that the splash scene is there for the first command.
+    void boot(const std::filesystem::path& contentDir = {});
 
     // Runs one command line and returns its reply: one JSON object on one line, without the newline.
     std::string handle(std::string_view line);

@@ -126,8 +126,13 @@ void Driver::until(const Request& request, Reply& reply) {
 }
 
 void Driver::setDt(const Request& request, Reply& reply) {
-    const double dt = request.number("dt", 0.0, kHuge);
-    if (dt <= 0.0) throw CommandError("set_dt: dt must be more than 0, got " + show(request.field("dt")));
+    // No frame is longer than the engine's maximum frame time: beyond it game time stands still anyway, and
+    // huge frames break what runs on real time (a looping sound's position, waits).
+    const float max = engine_.time().maximumDeltaTime();
+    const double dt = request.number("dt", -kHuge, kHuge);
+    if (dt <= 0.0 || dt > static_cast<double>(max))
+        request.fail("dt must be more than 0 and at most " + engine::shownNumber(shortest(max)) +
+                     " s (the engine's maximum frame time), got " + show(request.field("dt")));
     dt_ = dt;
     reply["dt"] = dt_;
 }
@@ -196,8 +201,13 @@ void Driver::screen(const Request&, Reply& reply) {
 }
 
 void Driver::prefs(const Request&, Reply& reply) {
+    // The store's keys are unique, so each is appended as it is: looking each up first (operator[] of an
+    // ordered object) would make the reply grow with the square of the key count.
     auto all = nlohmann::ordered_json::object();
-    for (const auto& entry : engine_.prefs().entries()) all[entry.key] = toJson(entry.value);
+    auto& members = all.get_ref<nlohmann::ordered_json::object_t&>();
+    const auto entries = engine_.prefs().entries();
+    members.reserve(entries.size());
+    for (const auto& entry : entries) members.emplace_back(entry.key, toJson(entry.value));
     reply["prefs"] = std::move(all);
 }
 
@@ -244,18 +254,12 @@ void Driver::setPrefs(const Request& request, Reply& reply) {
 }
 
 void Driver::log(const Request& request, Reply& reply) {
-    const auto& lines = engine_.log().lines();
-    const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
-    const std::size_t first = std::min(since, lines.size());
     // Long runs can log a lot: a reply carries a bounded page and `next` continues from there.
-    const std::size_t last = std::min(lines.size(), first + kMaxLogLinesPerReply);
-    auto out = nlohmann::ordered_json::array();
-    for (std::size_t i = first; i < last; ++i)
-        out.push_back({{"level", std::string(engine::toString(lines[i].level))},
-                       {"text", lines[i].text},
-                       {"frame", lines[i].frame}});
-    reply["lines"] = std::move(out);
-    reply["next"] = last;
+    const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
+    detail::addPage(reply, "lines", engine_.log().lines(), since, kMaxLogLinesPerReply, [](const engine::LogLine& l) {
+        return nlohmann::ordered_json{
+            {"level", std::string(engine::toString(l.level))}, {"text", l.text}, {"frame", l.frame}};
+    });
 }
 
 void Driver::quit(const Request&, Reply&) { engine_.quit(); }

@@ -25,13 +25,7 @@ std::string inputName(const Request& request, const std::string& field) {
     return name;
 }
 
-std::optional<bool> flag(const Request& request, std::string_view field) {
-    if (!request.has(field)) return std::nullopt;
-    const auto& v = request.field(field);
-    if (!v.is_boolean())
-        throw CommandError(request.command() + ": " + std::string(field) + " must be true or false, got " + show(v));
-    return v.get<bool>();
-}
+std::optional<bool> flag(const Request& request, std::string_view field) { return request.fields().boolean(field); }
 
 } // namespace
 
@@ -70,14 +64,10 @@ void Driver::addDeviceCommands() {
 
     // Everything the analytics, attribution and statistics services received, in one ordered list.
     addCommand("events", {"since"}, [this](const Request& request, Reply& reply) {
-        const auto& recorder = engine_.service<platform::AnalyticsRecorder>();
         const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
-        const auto events = recorder.since(since);
-        const std::size_t count = std::min(events.size(), kMaxEntriesPerReply);
-        auto out = nlohmann::ordered_json::array();
-        for (std::size_t i = 0; i < count; ++i) out.push_back(platform::toJson(events[i]));
-        reply["events"] = std::move(out);
-        reply["next"] = std::min(since, recorder.next()) + count;
+        // Only the page is built, so asking for the last few costs the same however many were recorded.
+        detail::addPage(reply, "events", engine_.service<platform::AnalyticsRecorder>().events(), since,
+                        kMaxEntriesPerReply, [](const platform::RecordedEvent& e) { return platform::toJson(e); });
     });
 
     addCommand("device", {"reachable", "memory_mb"}, [this](const Request& request, Reply& reply) {

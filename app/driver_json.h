@@ -1,7 +1,11 @@
 #pragma once
 // JSON helpers shared by the driver's files: number conversions with range checks and short value texts.
+#include "engine/json_reader.h"
+#include "engine/ring.h"
+
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <climits>
 #include <cmath>
@@ -23,11 +27,7 @@ inline double shortest(float f) {
 }
 
 // A short printable form of a value for error texts.
-inline std::string show(const nlohmann::json& v) {
-    constexpr std::size_t kMax = 60;
-    std::string s = v.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    return s.size() > kMax ? s.substr(0, kMax) + "..." : s;
-}
+inline std::string show(const nlohmann::json& v) { return engine::shownJson(v); }
 
 // A JSON integer that fits an int.
 inline std::optional<int> asInt(const nlohmann::json& v) {
@@ -47,6 +47,21 @@ inline std::optional<float> asFloat(const nlohmann::json& v) {
     const double d = v.get<double>();
     if (!std::isfinite(d) || std::fabs(d) > std::numeric_limits<float>::max()) return std::nullopt;
     return static_cast<float>(d);
+}
+
+// One page of `ring` from absolute index `since`, at most `max` entries, as `field`: [toJson(entry)...].
+// Entries no longer in memory are skipped and their number given as "dropped" (only when there are any);
+// "next" continues after the page, so a reader that falls behind resumes at the oldest entry kept.
+template <class Reply, class T, class ToJson>
+void addPage(Reply& reply, const char* field, const engine::Ring<T>& ring, std::size_t since, std::size_t max,
+             ToJson toJson) {
+    const std::size_t first = std::min(std::max(since, ring.first()), ring.next());
+    const std::size_t last = first + std::min(max, ring.next() - first);
+    auto out = Reply::array();
+    for (std::size_t i = first; i < last; ++i) out.push_back(toJson(*ring.find(i)));
+    reply[field] = std::move(out);
+    reply["next"] = last;
+    if (since < ring.first()) reply["dropped"] = ring.first() - since;
 }
 
 } // namespace app::detail

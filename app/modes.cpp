@@ -48,7 +48,8 @@ int runSummary(const Options& options, std::ostream& out, std::ostream& err) {
         std::vector<std::string> loaded;
         engine->scenes().addLoadedListener(
             [&](engine::Scene& s, engine::LoadSceneMode) { loaded.push_back(s.name()); });
-        content::boot(*engine);
+        if (options.contentDir.empty()) content::boot(*engine);
+        else content::boot(*engine, options.contentDir);
         int frames = 0;
         for (; frames < kFrames && !engine->quitRequested(); ++frames) engine->frame(kDt);
 
@@ -82,7 +83,7 @@ int runDrive(const Options& options, std::istream& in, std::ostream& out, std::o
     if (!engine) return kStartupFailed;
     try {
         Driver driver(*engine);
-        driver.boot();
+        driver.boot(options.contentDir);
         const bool delivered = serve(driver, in, out);
         // The end of input closes the game as a quit would, so components hear of it and the store is saved.
         engine->quit();

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <stdexcept>
+#include <utility>
 
 namespace app {
 
@@ -30,9 +31,13 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     std::string dataDir;
     std::uint64_t seed = 1;
     std::string logLevel = "warning";
-    cli.add_option("--data-dir", dataDir,
-                   "Directory of the profile and other saved data (default $XDG_DATA_HOME/pounce, else "
-                   "~/.local/share/pounce)");
+    std::string contentDir;
+    auto* dataDirOption = cli.add_option("--data-dir", dataDir,
+                                         "Directory of the profile and other saved data (default "
+                                         "$XDG_DATA_HOME/pounce, else ~/.local/share/pounce)");
+    auto* contentDirOption =
+        cli.add_option("--content-dir", contentDir,
+                       "Directory of the level data to play instead of the installed data");
     cli.add_option("--seed", seed, "Seed of the game's random numbers")->capture_default_str();
     cli.add_option("--log-level", logLevel, "Lowest level of log lines written to standard error")
         ->capture_default_str()
@@ -58,7 +63,16 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
         return {std::nullopt, code == 0 ? 0 : kUsageError};
     }
 
+    // An empty directory would quietly fall back to the default (or the current directory): refuse it.
+    for (const auto& [option, value] :
+         {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir}})
+        if (option->count() > 0 && value->empty()) {
+            err << "pounce: " << option->get_name() << " must name a directory, got an empty text\n";
+            return {std::nullopt, kUsageError};
+        }
+
     Options options;
+    options.contentDir = contentDir;
     if (play->parsed()) options.mode = Mode::Play;
     else if (autoplay->parsed()) options.mode = Mode::Autoplay;
     else if (drive->parsed()) options.mode = Mode::Drive;

@@ -15,6 +15,7 @@ enum class Mode { Summary, Play, Autoplay, Drive };
 struct Options {
     Mode mode = Mode::Summary;
     std::filesystem::path dataDir;
+    std::filesystem::path contentDir; // the level data; empty: the installed data (content::dataDirectory())
     std::uint64_t seed = 1;
     engine::LogLevel logLevel = engine::LogLevel::Warning;
 };

@@ -15,9 +15,11 @@
 
 namespace content {
 
-void install(engine::Engine& engine) {
+void install(engine::Engine& engine) { install(engine, dataDirectory()); }
+
+void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
     // The data first: a file with a mistake stops the game here, before anything is registered or built.
-    auto data = std::make_shared<const GameData>(loadGameData(dataDirectory()));
+    auto data = std::make_shared<const GameData>(loadGameData(dataDir));
 
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
@@ -33,8 +35,10 @@ void install(engine::Engine& engine) {
                                [data](engine::Scene& scene) { buildGamePlay(scene, *data); });
 }
 
-void boot(engine::Engine& engine) {
-    install(engine);
+void boot(engine::Engine& engine) { boot(engine, dataDirectory()); }
+
+void boot(engine::Engine& engine, const std::filesystem::path& dataDir) {
+    install(engine, dataDir);
     engine.scenes().loadScene(0);
 }
 

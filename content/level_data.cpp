@@ -1,6 +1,7 @@
 #include "content/level_data.h"
 
 #include "engine/json_guard.h"
+#include "engine/json_reader.h"
 
 #include <algorithm>
 #include <array>
@@ -24,139 +25,60 @@ constexpr float kMaxCoordinate = 5000.0f;
 constexpr std::size_t kMaxTextLength = 400;
 constexpr std::size_t kMaxEntities = 200;
 
-constexpr std::array<std::string_view, 16> kTargetNames = {
-    "Goat", "Rabbit", "Sheep",    "SnowLeopard", "CivilianMan", "Professor", "Gazelle",  "Crocodile",
-    "Wolf", "Lion",   "Befallow", "DinoSar",     "Gorilla",     "Bear",      "Elephant", "SimpleKill"};
-constexpr std::array<std::string_view, 5> kCounterNames = {"None", "DefenceTowerCounter", "TratioryCounter",
-                                                           "PointsCounter", "ItembreakCounter"};
-constexpr std::array<std::string_view, 3> kObjectiveNames = {"Secure", "Kill", "Rescue"};
-constexpr std::array<std::string_view, 3> kEnvironmentNames = {"jungle", "city", "snow"};
-constexpr std::array<std::string_view, 3> kTriggerNames = {"progress", "wait", "finish"};
-constexpr std::array<std::string_view, 3> kPropNames = {"breakable", "tower", "eatSpot"};
+using level::ObjectiveTypes;
+using level::PointsBar;
+using level::TargetAnimal;
+
+// Each table fails to compile unless it names every enumerator once, in order (engine/json_reader.h).
+constexpr auto kTargetNames = engine::enumNames<TargetAnimal>({
+    {TargetAnimal::Goat, "Goat"},           {TargetAnimal::Rabbit, "Rabbit"},
+    {TargetAnimal::Sheep, "Sheep"},         {TargetAnimal::SnowLeopard, "SnowLeopard"},
+    {TargetAnimal::CivilianMan, "CivilianMan"}, {TargetAnimal::Professor, "Professor"},
+    {TargetAnimal::Gazelle, "Gazelle"},     {TargetAnimal::Crocodile, "Crocodile"},
+    {TargetAnimal::Wolf, "Wolf"},           {TargetAnimal::Lion, "Lion"},
+    {TargetAnimal::Befallow, "Befallow"},   {TargetAnimal::DinoSar, "DinoSar"},
+    {TargetAnimal::Gorilla, "Gorilla"},     {TargetAnimal::Bear, "Bear"},
+    {TargetAnimal::Elephant, "Elephant"},   {TargetAnimal::SimpleKill, "SimpleKill"},
+});
+constexpr auto kCounterNames = engine::enumNames<PointsBar>({
+    {PointsBar::None, "None"},
+    {PointsBar::DefenceTowerCounter, "DefenceTowerCounter"},
+    {PointsBar::TratioryCounter, "TratioryCounter"},
+    {PointsBar::PointsCounter, "PointsCounter"},
+    {PointsBar::ItembreakCounter, "ItembreakCounter"},
+});
+constexpr auto kObjectiveNames = engine::enumNames<ObjectiveTypes>(
+    {{ObjectiveTypes::Secure, "Secure"}, {ObjectiveTypes::Kill, "Kill"}, {ObjectiveTypes::Rescue, "Rescue"}});
+constexpr auto kEnvironmentNames = engine::enumNames<Environment>(
+    {{Environment::Jungle, "jungle"}, {Environment::City, "city"}, {Environment::Snow, "snow"}});
+constexpr auto kTriggerNames = engine::enumNames<TriggerKind>(
+    {{TriggerKind::Progress, "progress"}, {TriggerKind::Wait, "wait"}, {TriggerKind::Finish, "finish"}});
+constexpr auto kPropNames = engine::enumNames<PropKind>(
+    {{PropKind::Breakable, "breakable"}, {PropKind::Tower, "tower"}, {PropKind::EatSpot, "eatSpot"}});
 constexpr std::array<std::string_view, 4> kEnemyTags = {"Untagged", "EatAble", "Enemy", "Pet"};
 
-// A short rendering of a value for an error text.
-std::string shown(const json& v) {
-    std::string s = v.dump();
-    if (s.size() > 40) s = s.substr(0, 37) + "...";
-    return s;
-}
-
-template <std::size_t N>
-std::string listed(const std::array<std::string_view, N>& names) {
-    std::string s;
-    for (std::size_t i = 0; i < N; ++i) s += (i ? ", " : "") + std::string("\"") + std::string(names[i]) + "\"";
-    return s;
-}
+using engine::shownJson;
 
 // Where in a file a check is, so that every failure names the file, the entry and the field.
-class Place {
-public:
-    Place(std::string_view file, std::string entry) : file_(file), entry_(std::move(entry)) {}
+using Place = engine::JsonPlace;
 
-    [[noreturn]] void fail(std::string_view field, std::string_view what) const {
-        std::string text(file_);
-        if (!entry_.empty()) text += ": " + entry_;
-        text += ": ";
-        if (!field.empty()) text += std::string(field) + " ";
-        text += what;
-        throw DataError(text);
-    }
-    void setEntry(std::string entry) { entry_ = std::move(entry); }
-
-private:
-    std::string_view file_;
-    std::string entry_;
-};
-
-// The fields of one JSON object, read with their checks; `prefix` is the object's path in its entry.
-class Fields {
+// The fields of one JSON object, read with the shared checks plus the shapes of level data (texts, points,
+// poses); `prefix` is the object's path in its entry.
+class Fields : public engine::JsonFields {
 public:
     Fields(const json& node, const Place& place, std::string prefix, std::string_view what,
            std::initializer_list<std::string_view> known)
-        : node_(node), place_(place), prefix_(std::move(prefix)) {
-        if (!node.is_object())
-            place_.fail(prefix_.empty() ? std::string_view() : trimmed(),
-                        "must be " + std::string(what) + " (a JSON object), got " + shown(node));
-        for (const auto& [key, value] : node.items()) {
-            (void)value;
-            if (std::find(known.begin(), known.end(), key) == known.end())
-                place_.fail(path(key), "is not a field of " + std::string(what));
-        }
-    }
+        : JsonFields(node, place, std::move(prefix), what, known) {}
 
-    bool has(std::string_view name) const { return node_.contains(name); }
-    std::string path(std::string_view name) const { return prefix_ + std::string(name); }
-    const Place& place() const { return place_; }
+    using JsonFields::array;
+    // An array field (empty when absent and optional), at most kMaxEntities long.
+    const json& array(std::string_view name, bool optional) const { return array(name, optional, kMaxEntities); }
 
-    const json& required(std::string_view name) const {
-        auto it = node_.find(name);
-        if (it == node_.end()) place_.fail(path(name), "is missing");
-        return *it;
-    }
-
-    int integer(std::string_view name, int min, int max, std::optional<int> fallback = std::nullopt) const {
-        if (!has(name)) {
-            if (fallback) return *fallback;
-            required(name);
-        }
-        const json& v = node_.at(std::string(name));
-        const bool whole = v.is_number_integer();
-        const long long n = whole ? v.get<long long>() : 0;
-        if (!whole || n < min || n > max) place_.fail(path(name), rangeText(min, max) + ", got " + shown(v));
-        return static_cast<int>(n);
-    }
-
-    float number(std::string_view name, float min, float max, std::optional<float> fallback = std::nullopt) const {
-        if (!has(name)) {
-            if (fallback) return *fallback;
-            required(name);
-        }
-        const json& v = node_.at(std::string(name));
-        const double d = v.is_number() ? v.get<double>() : std::nan("");
-        if (!std::isfinite(d) || d < min || d > max)
-            place_.fail(path(name),
-                        "must be a number from " + fmtNumber(min) + " to " + fmtNumber(max) + ", got " + shown(v));
-        return static_cast<float>(d);
-    }
-
-    bool boolean(std::string_view name, bool fallback) const {
-        if (!has(name)) return fallback;
-        const json& v = node_.at(std::string(name));
-        if (!v.is_boolean()) place_.fail(path(name), "must be true or false, got " + shown(v));
-        return v.get<bool>();
-    }
-
+    // A text of at most kMaxTextLength characters, not empty unless `allowEmpty`.
     std::string text(std::string_view name, std::optional<std::string> fallback = std::nullopt,
                      bool allowEmpty = false) const {
-        if (!has(name)) {
-            if (fallback) return *fallback;
-            required(name);
-        }
-        const json& v = node_.at(std::string(name));
-        if (!v.is_string()) place_.fail(path(name), "must be a text, got " + shown(v));
-        const auto& s = v.get_ref<const std::string&>();
-        if (s.empty() && !allowEmpty) place_.fail(path(name), "must not be empty");
-        if (s.size() > kMaxTextLength)
-            place_.fail(path(name), "must be at most " + std::to_string(kMaxTextLength) + " characters long");
-        return s;
-    }
-
-    // One of `names`, as its index.
-    template <std::size_t N>
-    std::size_t choice(std::string_view name, const std::array<std::string_view, N>& names,
-                       std::optional<std::size_t> fallback = std::nullopt) const {
-        if (!has(name)) {
-            if (fallback) return *fallback;
-            required(name);
-        }
-        const json& v = node_.at(std::string(name));
-        if (v.is_string()) {
-            const auto& s = v.get_ref<const std::string&>();
-            for (std::size_t i = 0; i < N; ++i)
-                if (names[i] == s) return i;
-        }
-        place_.fail(path(name), "must be one of " + listed(names) + ", got " + shown(v));
+        const engine::JsonTextRules rules{allowEmpty, kMaxTextLength};
+        return fallback ? string(name, *fallback, rules) : string(name, rules);
     }
 
     engine::Vec3 vec3(std::string_view name, std::optional<engine::Vec3> fallback = std::nullopt,
@@ -165,62 +87,25 @@ public:
             if (fallback) return *fallback;
             required(name);
         }
-        return readVec3(node_.at(std::string(name)), place_, path(name), positive);
+        return readVec3(required(name), place(), path(name), positive);
     }
 
-    Pose pose() const { return Pose{vec3("position"), number("yaw", -360.0f, 360.0f, 0.0f)}; }
-
-    // An array field (empty when absent and optional), at most `maxItems` long.
-    const json& array(std::string_view name, bool optional, std::size_t maxItems = kMaxEntities) const {
-        static const json empty = json::array();
-        if (!has(name)) {
-            if (optional) return empty;
-            required(name);
-        }
-        const json& v = node_.at(std::string(name));
-        if (!v.is_array()) place_.fail(path(name), "must be a list, got " + shown(v));
-        if (v.size() > maxItems)
-            place_.fail(path(name),
-                        "must hold at most " + std::to_string(maxItems) + " entries, got " + std::to_string(v.size()));
-        return v;
-    }
+    Pose pose() const { return Pose{vec3("position"), static_cast<float>(number("yaw", -360.0, 360.0, 0.0))}; }
 
     static engine::Vec3 readVec3(const json& v, const Place& place, const std::string& path, bool positive) {
         const char* what = positive ? "must be a list of three positive numbers" : "must be a list of three numbers";
-        if (!v.is_array() || v.size() != 3) place.fail(path, std::string(what) + ", got " + shown(v));
+        if (!v.is_array() || v.size() != 3) place.fail(path, std::string(what) + ", got " + shownJson(v));
         engine::Vec3 out{0.0f};
         for (int i = 0; i < 3; ++i) {
             const json& c = v[static_cast<std::size_t>(i)];
             const double d = c.is_number() ? c.get<double>() : std::nan("");
             if (!std::isfinite(d) || std::abs(d) > kMaxCoordinate || (positive && d <= 0.0))
-                place.fail(path, std::string(what) + " within " + fmtNumber(kMaxCoordinate) + ", got " + shown(v));
+                place.fail(path, std::string(what) + " within " + engine::shownNumber(kMaxCoordinate) + ", got " +
+                                     shownJson(v));
             out[i] = static_cast<float>(d);
         }
         return out;
     }
-
-private:
-    std::string_view trimmed() const {
-        std::string_view p = prefix_;
-        if (!p.empty() && p.back() == '.') p.remove_suffix(1);
-        return p;
-    }
-    static std::string fmtNumber(float f) {
-        std::ostringstream s;
-        s << f;
-        return s.str();
-    }
-    static std::string rangeText(int min, int max) {
-        if (max == INT_MAX) {
-            if (min == 1) return "must be a positive integer";
-            if (min == 0) return "must be an integer of 0 or more";
-        }
-        return "must be an integer from " + std::to_string(min) + " to " + std::to_string(max);
-    }
-
-    const json& node_;
-    const Place& place_;
-    std::string prefix_;
 };
 
 std::string indexed(std::string_view list, std::size_t i) { return std::string(list) + "[" + std::to_string(i) + "]"; }
@@ -242,17 +127,17 @@ bool validId(const std::string& id) {
 class LevelReader {
 public:
     LevelReader(const json& node, std::size_t index, std::string_view file)
-        : node_(node), place_(file, indexed("levels", index)), index_(index) {}
+        : node_(node), place_(std::string(file), indexed("levels", index)), index_(index) {}
 
     LevelDef read() {
         // The number first, so that every later message names the level.
-        if (!node_.is_object()) place_.fail("", "must be a level (a JSON object), got " + shown(node_));
+        if (!node_.is_object()) place_.fail("", "must be a level (a JSON object), got " + shownJson(node_));
         const int expected = static_cast<int>(index_) + 1;
         const auto number = node_.find("level");
         if (number == node_.end()) place_.fail("level", "is missing");
         if (!number->is_number_integer() || number->get<long long>() != expected)
             place_.fail("level", "must be " + std::to_string(expected) + " (levels are listed in order, 1 to " +
-                                     std::to_string(kLevelCount) + "), got " + shown(*number));
+                                     std::to_string(kLevelCount) + "), got " + shownJson(*number));
         level_.number = expected;
         place_.setEntry("level " + std::to_string(level_.number));
         const Fields f(node_, place_, "", "a level", knownFields());
@@ -262,8 +147,8 @@ public:
         readTime(f);
         readEnvironment(f);
         level_.spawn = Fields(f.required("spawn"), place_, "spawn.", "a pose", {"position", "yaw"}).pose();
-        level_.target = static_cast<level::TargetAnimal>(f.choice("target", kTargetNames));
-        level_.counter = static_cast<level::PointsBar>(f.choice("counter", kCounterNames, std::size_t{0}));
+        level_.target = f.choice("target", kTargetNames);
+        level_.counter = f.choice("counter", kCounterNames, PointsBar::None);
         level_.autoAttack = f.boolean("autoAttack", true);
         level_.cutSceneDelay = f.number("cutSceneDelay", 0.0f, 30.0f, 2.0f);
 
@@ -299,7 +184,7 @@ private:
 
     void readEnvironment(const Fields& f) {
         const bool snow = level_.number >= kFirstSnowLevel;
-        level_.environment = static_cast<Environment>(f.choice("environment", kEnvironmentNames));
+        level_.environment = f.choice("environment", kEnvironmentNames);
         if (snow != (level_.environment == Environment::Snow))
             place_.fail("environment", snow ? "must be \"snow\" in the snow set (levels 21 to 40)"
                                             : "must be \"jungle\" or \"city\" in levels 1 to 20");
@@ -387,7 +272,7 @@ private:
             TriggerDef s;
             s.id = t.text("id");
             claimId(s.id, t.path("id"));
-            s.kind = static_cast<TriggerKind>(t.choice("kind", kTriggerNames));
+            s.kind = t.choice("kind", kTriggerNames);
             s.pose = t.pose();
             s.size = t.vec3("size", engine::Vec3{4.0f, 3.0f, 4.0f}, true);
             if (t.has("tagGame") && s.kind != TriggerKind::Progress)
@@ -412,7 +297,7 @@ public:
             place.fail(p.path("id"), "must use letters, digits, '_' and '-' only, got \"" + s.id + "\"");
         if (ids && !ids->insert(s.id).second)
             place.fail(p.path("id"), "\"" + s.id + "\" is used by another entity of this level");
-        s.kind = static_cast<PropKind>(p.choice("kind", kPropNames));
+        s.kind = p.choice("kind", kPropNames);
         s.pose = p.pose();
         if (p.has("hits") && s.kind != PropKind::Tower) place.fail(p.path("hits"), "belongs to towers only");
         s.hits = p.integer("hits", 0, 10, 2);
@@ -424,7 +309,7 @@ private:
         const std::string at = indexed("objectives", i);
         const Fields o(node, place_, at + ".", "an objective", {"type", "count", "objects"});
         ObjectiveDef s;
-        s.type = static_cast<level::ObjectiveTypes>(o.choice("type", kObjectiveNames));
+        s.type = o.choice("type", kObjectiveNames);
         const json& links = o.array("objects", false, 60);
         for (std::size_t k = 0; k < links.size(); ++k) {
             const std::string linkAt = o.path(indexed("objects", k));
@@ -548,9 +433,10 @@ bool LevelDef::isLinked(std::string_view id) const {
     return false;
 }
 
-std::vector<LevelDef> parseLevels(std::string_view text, std::string_view file) {
+// The readers' field errors already name the file; they leave as DataErrors.
+std::vector<LevelDef> parseLevels(std::string_view text, std::string_view file) try {
     const json root = parseFile(text, file);
-    const Place top(file, "");
+    const Place top{std::string(file)};
     const Fields f(root, top, "", "a level file", {"levels"});
     const json& levels = f.array("levels", false, kLevelCount + 1);
     if (levels.size() != kLevelCount)
@@ -560,11 +446,13 @@ std::vector<LevelDef> parseLevels(std::string_view text, std::string_view file) 
     out.reserve(kLevelCount);
     for (std::size_t i = 0; i < levels.size(); ++i) out.push_back(LevelReader(levels[i], i, file).read());
     return out;
+} catch (const engine::JsonFieldError& e) {
+    throw DataError(e.what());
 }
 
-FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) {
+FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) try {
     const json root = parseFile(text, file);
-    Place place(file, "");
+    Place place{std::string(file)};
     const Fields f(root, place, "", "a free-mode world",
                    {"runSeconds", "spawnPoints", "animals", "coins", "props", "tryAnimals"});
     FreeWorldDef w;
@@ -627,11 +515,17 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) {
         w.tryAnimals.push_back(s);
     }
     return w;
+} catch (const engine::JsonFieldError& e) {
+    throw DataError(e.what());
 }
 
 std::filesystem::path dataDirectory() {
     if (const char* dir = std::getenv("POUNCE_CONTENT_DIR"); dir && *dir) return dir;
-    return POUNCE_CONTENT_DATA_DIR;
+    std::error_code ec;
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    // Without /proc the executable's folder is unknown; the working directory is the best remaining guess.
+    const auto bin = ec ? std::filesystem::current_path(ec) : exe.parent_path();
+    return (bin / POUNCE_DATA_FROM_BIN).lexically_normal();
 }
 
 namespace {
@@ -649,10 +543,14 @@ std::string readFile(const std::filesystem::path& path, const std::string& label
     return text.str();
 }
 
-// Files of the source tree are named as the designer knows them; others by their full path.
+// Files of a source tree (a build tree links to it) are named as the designer knows them; others by their
+// full path.
 std::string labelOf(const std::filesystem::path& dir, const char* name) {
     std::error_code ec;
-    if (std::filesystem::equivalent(dir, POUNCE_CONTENT_DATA_DIR, ec)) return std::string("content/data/") + name;
+    const auto real = std::filesystem::canonical(dir, ec);
+    if (!ec && real.filename() == "data" && real.parent_path().filename() == "content" &&
+        std::filesystem::exists(real.parent_path() / "level_data.cpp", ec))
+        return std::string("content/data/") + name;
     return (dir / name).string();
 }
 } // namespace
@@ -666,11 +564,11 @@ GameData loadGameData(const std::filesystem::path& dir) {
     return data;
 }
 
-std::string_view environmentName(Environment e) { return kEnvironmentNames.at(static_cast<std::size_t>(e)); }
-std::string_view targetAnimalName(level::TargetAnimal t) { return kTargetNames.at(static_cast<std::size_t>(t)); }
-std::string_view pointsBarName(level::PointsBar p) { return kCounterNames.at(static_cast<std::size_t>(p)); }
-std::string_view objectiveTypeName(level::ObjectiveTypes t) { return kObjectiveNames.at(static_cast<std::size_t>(t)); }
-std::string_view triggerKindName(TriggerKind k) { return kTriggerNames.at(static_cast<std::size_t>(k)); }
-std::string_view propKindName(PropKind k) { return kPropNames.at(static_cast<std::size_t>(k)); }
+std::string_view environmentName(Environment e) { return kEnvironmentNames.name(e); }
+std::string_view targetAnimalName(level::TargetAnimal t) { return kTargetNames.name(t); }
+std::string_view pointsBarName(level::PointsBar p) { return kCounterNames.name(p); }
+std::string_view objectiveTypeName(level::ObjectiveTypes t) { return kObjectiveNames.name(t); }
+std::string_view triggerKindName(TriggerKind k) { return kTriggerNames.name(k); }
+std::string_view propKindName(PropKind k) { return kPropNames.name(k); }
 
 } // namespace content

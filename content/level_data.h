@@ -184,7 +184,9 @@ std::vector<LevelDef> parseLevels(std::string_view text, std::string_view file);
 // Parses and checks free_world.json text; `file` names it in errors. Throws DataError.
 FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file);
 
-// The folder of the data files: $POUNCE_CONTENT_DIR when set, else the source tree's content/data.
+// The folder of the data files: $POUNCE_CONTENT_DIR when set, else the data installed with the executable,
+// found from the running executable's own place (<prefix>/bin/x -> <prefix>/share/pounce/data; a build tree
+// keeps the same layout, with a link to the source tree's content/data).
 std::filesystem::path dataDirectory();
 // Reads and checks both files of `dir`. Throws DataError, also for a file that is missing or unreadable.
 GameData loadGameData(const std::filesystem::path& dir);

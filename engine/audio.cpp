@@ -2,6 +2,8 @@
 
 #include "engine/engine.h"
 
+#include <cmath>
+
 namespace engine {
 
 namespace {
@@ -22,25 +24,30 @@ void AudioSource::play() {
         return;
     }
     playing_ = clip_ != nullptr;
-    position_ = 0.0f;
+    position_ = 0.0;
     ++starts_;
 }
 
 void AudioSource::stop() {
     playing_ = false;
-    position_ = 0.0f;
+    position_ = 0.0;
 }
 
 void AudioSource::update() {
     if (!playing_ || !clip_ || AudioListener::paused()) return;
     // Sound runs on real time: a paused game (time scale 0) still plays its music.
-    position_ += engine().time().unscaledDeltaTime();
-    if (position_ >= clip_->length) {
-        if (loop && clip_->length > 0) {
-            while (position_ >= clip_->length) position_ -= clip_->length;
+    // In doubles and by remainder, so any frame length moves the position on in constant time (a float sum
+    // stops growing once the frame is huge against the clip, and a loop over whole periods would never end).
+    const double length = clip_->length;
+    const double step = engine().time().unscaledDeltaTime();
+    // A frame too long for a float has no meaningful place in the clip: a loop starts over, a clip has ended.
+    position_ = std::isfinite(step) ? position_ + step : length;
+    if (position_ >= length) {
+        if (loop && length > 0) {
+            position_ = std::fmod(position_, length);
         } else {
             playing_ = false;
-            position_ = 0.0f;
+            position_ = 0.0;
         }
     }
 }

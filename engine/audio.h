@@ -35,7 +35,7 @@ public:
     void stop();
     bool isPlaying() const { return playing_; }
     // Playback position in seconds of the current clip.
-    float time() const { return position_; }
+    float time() const { return static_cast<float>(position_); }
     // How many times play() started a clip; lets tests tell a restart from a continuation.
     int starts() const { return starts_; }
 
@@ -47,7 +47,7 @@ private:
     ClipRef clip_;
     float volume_ = 1.0f;
     bool playing_ = false;
-    float position_ = 0.0f;
+    double position_ = 0.0;
     int starts_ = 0;
 };
 

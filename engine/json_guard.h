@@ -22,8 +22,8 @@ public:
 // does not. Brackets inside strings do not count. Does not check that the text is valid JSON.
 std::optional<std::string> checkJsonLimits(std::string_view text, std::size_t maxBytes, int maxDepth);
 
-// Parses `text` after checkJsonLimits; throws JsonError on a limit, a NUL byte or a syntax error. Byte positions in the
-// texts count from 1.
+// Parses `text` after checkJsonLimits; throws JsonError on a limit, a NUL byte, a syntax error or a key given
+// twice in one object (naming the key and the object's path). Byte positions in the texts count from 1.
 nlohmann::json parseJsonGuarded(std::string_view text, std::size_t maxBytes, int maxDepth);
 
 } // namespace engine

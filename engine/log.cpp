@@ -55,7 +55,7 @@ void Log::setEchoLevel(LogLevel level) { sink_->set_level(toSpd(level)); }
 
 void Log::write(LogLevel level, std::string text) {
     sink_->log(toSpd(level), "{}", text);
-    lines_.push_back(LogLine{level, std::move(text), frame_});
+    lines_.push(LogLine{level, std::move(text), frame_});
 }
 
 bool Log::contains(std::string_view fragment, LogLevel level) const {

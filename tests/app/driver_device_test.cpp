@@ -7,6 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -143,6 +144,36 @@ TEST_F(DriverDeviceTest, EventsListWhatEveryServiceReceivedInOrder) {
     refused(R"({"cmd":"events","since":-1})", "since");
 }
 
+// Memory keeps the newest events; the driver says how many a reader missed and goes on from the oldest kept,
+// while events.jsonl keeps every one.
+TEST_F(DriverDeviceTest, EventsDroppedFromMemoryAreCountedAndTheFileKeepsThemAll) {
+    auto& recorder = engine().service<platform::AnalyticsRecorder>();
+    recorder.setCapacity(4);
+    const std::size_t start = recorder.next();
+    for (int i = 0; i < 10; ++i) recorder.record("game", "event", "e" + std::to_string(i));
+
+    json r = ok(R"({"cmd":"events","since":)" + std::to_string(start) + "}");
+    EXPECT_EQ(r["dropped"], 6);
+    ASSERT_EQ(r["events"].size(), 4u);
+    EXPECT_EQ(r["events"][0]["index"], start + 6);
+    EXPECT_EQ(r["events"][0]["name"], "e6");
+    EXPECT_EQ(r["next"], start + 10);
+    r = ok(R"({"cmd":"events","since":)" + std::to_string(start + 8) + "}");
+    EXPECT_FALSE(r.contains("dropped")) << "nothing asked for was dropped";
+    EXPECT_EQ(r["events"].size(), 2u);
+    r = ok(R"({"cmd":"events","since":)" + std::to_string(start + 99) + "}");
+    EXPECT_TRUE(r["events"].empty());
+    EXPECT_EQ(r["next"], start + 10) << "a reader ahead of the list is brought back to its end";
+
+    ok(R"({"cmd":"step"})"); // the frame end writes the file out
+    std::ifstream in(dir_.path() / platform::AnalyticsRecorder::kFileName);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(in, line);) names.push_back(json::parse(line)["name"]);
+    ASSERT_GE(names.size(), 10u);
+    EXPECT_EQ(names[names.size() - 10], "e0");
+    EXPECT_EQ(names.back(), "e9");
+}
+
 TEST_F(DriverDeviceTest, DeviceFactsHoldFromNowOn) {
     EXPECT_EQ(ok(R"({"cmd":"device","reachable":false})"), json({{"ok", true}, {"reachability", "NotReachable"}}));
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::NotReachable);
@@ -188,17 +219,19 @@ TEST_F(DriverDeviceTest, MalformedCommandsChangeNothingAndTheDriverGoesOn) {
         {R"({"cmd":"input","axis":"Horizontal","value":"left"})", "input: value must be a number"},
         {R"({"cmd":"input","axis":"Horizontal","value":1e39})", "input: value must be a number from"},
         {R"({"cmd":"input","axis":"Horizontal","value":1,"held":true})", "input: held goes with a button or a key"},
-        {R"({"cmd":"input","button":"Jump","hold":true})", "unknown field \"hold\""},
-        {R"({"cmd":"urls","since":-1})", "urls: since must be an integer from 0"},
+        {R"({"cmd":"input","button":"Jump","hold":true})",
+         "input: hold is not a field of this command (it takes cmd, button, key, axis, value, held)"},
+        {R"({"cmd":"urls","since":-1})", "urls: since must be an integer of 0 or more, got -1"},
         {R"({"cmd":"urls","since":"0"})", "urls: since must be an integer"},
         {R"({"cmd":"device"})", "device: needs reachable, memory_mb or both"},
         {R"({"cmd":"device","reachable":"no"})", "device: reachable must be true or false"},
-        {R"({"cmd":"device","reachable":false,"memory_mb":0})", "device: memory_mb must be an integer from 1"},
-        {R"({"cmd":"device","reachable":false,"memory_mb":-512})", "memory_mb must be an integer from 1"},
-        {R"({"cmd":"device","reachable":false,"memory_mb":1.5})", "memory_mb must be an integer"},
-        {R"({"cmd":"device","reachable":false,"memory_mb":"512"})", "memory_mb must be an integer"},
+        {R"({"cmd":"device","reachable":false,"memory_mb":0})", "device: memory_mb must be a positive integer, got 0"},
+        {R"({"cmd":"device","reachable":false,"memory_mb":-512})", "memory_mb must be a positive integer, got -512"},
+        {R"({"cmd":"device","reachable":false,"memory_mb":1.5})", "memory_mb must be a positive integer, got 1.5"},
+        {R"({"cmd":"device","reachable":false,"memory_mb":"512"})",
+         "memory_mb must be a positive integer, got \"512\""},
         {R"({"cmd":"device","reachable":false,"memory_mb":3000000000})", "memory_mb must be an integer from 1 to"},
-        {R"({"cmd":"device","wifi":true})", "unknown field \"wifi\""},
+        {R"({"cmd":"device","wifi":true})", "device: wifi is not a field of this command"},
         {R"({"cmd":"app"})", "app: state is missing"},
         {R"({"cmd":"app","state":"sleep"})", "app: state must be \"background\" or \"foreground\", got \"sleep\""},
         {R"({"cmd":"app","state":true})", "app: state must be a string"},

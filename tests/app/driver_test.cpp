@@ -90,20 +90,26 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
         {R"({"cmd":5})", "\"cmd\" must be a string"},
         {R"({"cmd":"fly"})", "unknown command \"fly\""},
         {R"({"cmd":"toasts"})", "unknown command 'toasts': not available"},
-        {R"({"cmd":"step","frame":3})", "unknown field \"frame\""},
+        {R"({"cmd":"step","frame":3})", "step: frame is not a field of this command (it takes cmd, frames)"},
+        {R"({"cmd":"step","frames":1,"frames":3})", "the key \"frames\" is given twice in one object"},
+        {R"({"cmd":"step","cmd":"quit"})", "the key \"cmd\" is given twice"},
+        {R"({"cmd":"set_prefs","prefs":{"coins":{"type":"int","value":1,"value":2}}})",
+         "the key \"value\" is given twice in one object (at prefs.coins)"},
+        {R"({"cmd":"call","op":"Test.Add","args":[1,{"a":1,"a":1}]})",
+         "the key \"a\" is given twice in one object (at args[1])"},
         {R"({"cmd":"step","frames":"3"})", "frames must be an integer"},
         {R"({"cmd":"step","frames":1.5})", "frames must be an integer"},
         {R"({"cmd":"step","frames":-1})", "frames must be an integer from 0"},
         {R"({"cmd":"step","frames":1000001})", "frames must be an integer from 0 to 1000000"},
         {R"({"cmd":"step","frames":18446744073709551615})", "frames must be"},
         {R"({"cmd":"advance"})", "seconds is missing"},
-        {R"({"cmd":"advance","seconds":-0.5})", "seconds must be a number from 0"},
+        {R"({"cmd":"advance","seconds":-0.5})", "advance: seconds must be a number of 0 or more, got -0.5"},
         {R"({"cmd":"advance","seconds":1e300})", "more than 1000000 frames"},
         {R"({"cmd":"advance","seconds":1e999})", "invalid JSON: number overflow"},
         {R"({"cmd":"until","timeout":1})", "needs one of active, scene, timeScale"},
         {R"({"cmd":"until","active":"Sleeper","scene":"Beta"})", "give only one of"},
         {R"({"cmd":"until","active":"Sleeper","timeout":86400})", "more than 1000000 frames"},
-        {R"({"cmd":"set_dt","dt":0})", "dt must be more than 0"},
+        {R"({"cmd":"set_dt","dt":0})", "dt must be more than 0 and at most"},
         {R"({"cmd":"load","scene":"Nowhere"})", "no scene named 'Nowhere'"},
         {R"({"cmd":"load","scene":9})", "no scene with build index 9"},
         {R"({"cmd":"load","scene":true})", "scene name or a build index"},
@@ -118,7 +124,7 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
         {R"({"cmd":"call","op":"Test.Fail"})", "Test.Fail failed: boom"},
         {R"({"cmd":"call","op":"Probe.Poke","args":["x"]})", "no live Probe"},
         {R"({"cmd":"object"})", "name is missing"},
-        {R"({"cmd":"log","since":-1})", "since must be an integer from 0"},
+        {R"({"cmd":"log","since":-1})", "log: since must be an integer of 0 or more, got -1"},
         {R"({"cmd":"set_prefs","prefs":[]})", "prefs must be an object"},
         {tooDeep, "deeper than 64 levels"},
         {tooLong, "larger than the limit of 1048576 bytes"},
@@ -299,6 +305,31 @@ TEST_F(DriverTest, LogPagesThroughLinesWithNext) {
     const json after = ok(R"({"cmd":"log","since":)" + std::to_string(start + 2) + "}");
     EXPECT_TRUE(after["lines"].empty());
     EXPECT_EQ(after["next"], start + 2);
+}
+
+TEST_F(DriverTest, LogLinesDroppedFromMemoryAreCountedAndPagingGoesOnFromTheOldestKept) {
+    engine().log().setCapacity(3);
+    const std::size_t start = ok(R"({"cmd":"log"})")["next"];
+    for (const char* text : {"a", "b", "c", "d", "e"}) engine().log().info(text);
+    json r = ok(R"({"cmd":"log","since":)" + std::to_string(start) + "}");
+    EXPECT_EQ(r["dropped"], 2);
+    ASSERT_EQ(r["lines"].size(), 3u);
+    EXPECT_EQ(r["lines"][0]["text"], "c");
+    EXPECT_EQ(r["next"], start + 5);
+    r = ok(R"({"cmd":"log","since":)" + std::to_string(start + 3) + "}");
+    EXPECT_FALSE(r.contains("dropped"));
+    EXPECT_EQ(r["lines"].size(), 2u);
+}
+
+TEST_F(DriverTest, SetDtTakesFrameLengthsUpToTheEnginesMaximumFrameTime) {
+    EXPECT_EQ(ok(R"({"cmd":"set_dt","dt":0.25})")["dt"], 0.25);
+    const double max = engine().time().maximumDeltaTime();
+    EXPECT_EQ(ok(R"({"cmd":"set_dt","dt":)" + json(max).dump() + "}")["dt"], max);
+    for (const std::string dt : {"0", "-1", "0.34", "1e10", "1e308"})
+        refused(R"({"cmd":"set_dt","dt":)" + dt + "}",
+                "set_dt: dt must be more than 0 and at most 0.33333334 s (the engine's maximum frame time), got ");
+    refused(R"({"cmd":"set_dt","dt":"fast"})", "set_dt: dt must be a number");
+    EXPECT_EQ(driver.dt(), max) << "a refused dt changes nothing";
 }
 
 TEST_F(DriverTest, QuitSavesAndStopsFrames) {

@@ -114,7 +114,8 @@ TEST_F(DriverUiTest, ClickRefusesWhatAPlayerCouldNotPressAndRunsNothing) {
         {R"({"cmd":"click"})", "click: name is missing"},
         {R"({"cmd":"click","name":7})", "click: name must be a string"},
         {R"({"cmd":"click","name":""})", "click: name must not be empty"},
-        {R"({"cmd":"click","name":"Play","twice":true})", "unknown field \"twice\""},
+        {R"({"cmd":"click","name":"Play","twice":true})",
+         "click: twice is not a field of this command (it takes cmd, name)"},
     };
     for (const auto& [line, error] : cases) {
         refused(line, error);

@@ -62,6 +62,26 @@ TEST(JsonGuard, ParsingRefusesSizeDepthAndSyntaxWithClearTexts) {
     }
 }
 
+// nlohmann's parser would keep the last of two equal keys; a script's {"frames":1,"frames":3} must not run 3.
+TEST(JsonGuard, AKeyGivenTwiceInOneObjectIsRefusedNamingItAndWhereTheObjectIs) {
+    const std::pair<std::string, std::string> refused[] = {
+        {R"({"frames":1,"frames":3})", R"(the key "frames" is given twice in one object)"},
+        {R"([{"a":1},{"b":[{"c":1,"d":{},"c":1}]}])", R"(the key "c" is given twice in one object (at [1].b[0]))"},
+        {R"({"x":{"y":[0,{"k":null,"k":null}]}})", R"((at x.y[1]))"},
+    };
+    for (const auto& [text, error] : refused) {
+        try {
+            parseJsonGuarded(text, 1000, 8);
+            ADD_FAILURE() << "accepted: " << text;
+        } catch (const engine::JsonError& e) {
+            EXPECT_NE(std::string(e.what()).find(error), std::string::npos) << text << " -> " << e.what();
+        }
+    }
+    // The same key in different objects is no repeat, and the tree is the one the plain parser builds.
+    for (const std::string text : {R"([{"a":1},{"a":2}])", R"({"a":{"a":[{"a":1}]},"b":"a"})", R"({"":1,"a":"x"})"})
+        EXPECT_EQ(parseJsonGuarded(text, 1000, 8), nlohmann::json::parse(text)) << text;
+}
+
 TEST(JsonGuard, AHugelyNestedDocumentIsRefusedBeforeAnyTreeIsBuilt) {
     const std::string deep = nested(1'000'000);
     EXPECT_THROW(parseJsonGuarded(deep, deep.size(), 64), engine::JsonError);

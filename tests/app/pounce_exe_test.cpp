@@ -18,8 +18,9 @@ using nlohmann::json;
 
 namespace {
 
-// build/<preset>/tests/app_tests -> build/<preset>/app/pounce
-fs::path pounceBinary() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pounce"; }
+// build/<preset>/tests/app_tests -> build/<preset>
+fs::path buildRoot() { return fs::read_symlink("/proc/self/exe").parent_path().parent_path(); }
+fs::path pounceBinary() { return buildRoot() / "app" / "pounce"; }
 
 std::string slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
@@ -36,9 +37,8 @@ struct Outcome {
 
 class PounceExeTest : public ::testing::Test {
 protected:
-    // Runs pounce with `args`, feeding `input` on standard input.
-    Outcome run(const std::string& args, const std::string& input = "") {
-        const fs::path binary = pounceBinary();
+    // Runs pounce (or `binary`) with `args`, feeding `input` on standard input.
+    Outcome run(const std::string& args, const std::string& input = "", const fs::path& binary = pounceBinary()) {
         EXPECT_TRUE(fs::exists(binary)) << binary;
         const fs::path in = dir.path() / "in.txt", out = dir.path() / "out.txt", err = dir.path() / "err.txt";
         std::ofstream(in, std::ios::binary) << input;
@@ -114,6 +114,41 @@ TEST_F(PounceExeTest, AnUnusableDataDirectoryOrBadUsageEndsWithAClearError) {
     const Outcome usage = run("--log-level loud --data-dir " + dataDir());
     EXPECT_EQ(usage.exitCode, 64);
     EXPECT_NE(usage.err.find("loud"), std::string::npos) << usage.err;
+    // An empty directory once fell back to the home directory without a word.
+    for (const std::string option : {"--data-dir", "--content-dir"}) {
+        const std::string rest = option == "--data-dir" ? "" : " --data-dir " + dataDir();
+        const Outcome empty = run("drive " + option + " ''" + rest, R"({"cmd":"step"})" "\n");
+        EXPECT_EQ(empty.exitCode, 64) << option;
+        EXPECT_NE(empty.err.find(option + " must name a directory"), std::string::npos) << empty.err;
+        EXPECT_EQ(empty.out, "") << option;
+    }
+}
+
+// The data travels with the binary: an installed copy (moved elsewhere after installing, too) starts and
+// loads the levels, and --content-dir plays other data instead.
+TEST_F(PounceExeTest, AnInstalledCopyFindsItsDataNextToItAndContentDirOverridesIt) {
+    const fs::path prefix = dir.path() / "prefix";
+    const std::string install = "cmake --install '" + buildRoot().string() + "' --prefix '" + prefix.string() + "' >'" +
+                                (dir.path() / "install.txt").string() + "' 2>&1";
+    ASSERT_EQ(std::system(install.c_str()), 0) << slurp(dir.path() / "install.txt");
+    ASSERT_TRUE(fs::is_regular_file(prefix / "share" / "pounce" / "data" / "levels.json"));
+    const fs::path moved = dir.path() / "elsewhere";
+    fs::rename(prefix, moved);
+
+    const std::string session = R"({"cmd":"load","scene":"GamePlay"})" "\n" R"({"cmd":"quit"})" "\n";
+    Outcome r = run("drive --data-dir " + dataDir(), session, moved / "bin" / "pounce");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto list = replies(r.out);
+    ASSERT_EQ(list.size(), 2u) << r.out << r.err;
+    EXPECT_EQ(list[0]["scene"], "GamePlay") << list[0].dump();
+
+    // Data of one's own, here with the free-mode world missing, is read instead of the installed data.
+    const fs::path mine = dir.path() / "mine";
+    fs::create_directories(mine);
+    fs::copy_file(moved / "share" / "pounce" / "data" / "levels.json", mine / "levels.json");
+    r = run("drive --content-dir '" + mine.string() + "' --data-dir " + dataDir(), session, moved / "bin" / "pounce");
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find((mine / "free_world.json").string() + ": cannot be read"), std::string::npos) << r.err;
 }
 
 } // namespace

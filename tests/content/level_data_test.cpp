@@ -65,8 +65,8 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
          L + "level 7: objectives[1].count must be a positive integer, got -2"},
         {"count not matching its targets", [](json& f) { levelOf(f, 8)["objectives"][0]["count"] = 4; },
          L + "level 8: objectives[0].count is 4 but 3 targets are linked (a Kill objective links exactly its targets)"},
-        {"misspelt field", [](json& f) { levelOf(f, 3)["rewrd"] = 10; },
-         L + "level 3: rewrd is not a field of a level"},
+        {"misspelt field", [](json& f) { levelOf(f, 3)["spawn"]["yaww"] = 10; },
+         L + "level 3: spawn.yaww is not a field of a pose (it takes position, yaw)"},
         {"missing statement", [](json& f) { levelOf(f, 4).erase("statement"); }, L + "level 4: statement is missing"},
         {"reward of the wrong type", [](json& f) { levelOf(f, 12)["reward"] = "lots"; },
          L + "level 12: reward must be an integer from 1 to 1000000, got \"lots\""},
@@ -145,6 +145,18 @@ TEST(LevelData, TextThatIsNotJsonOrTooDeepIsRefusedNamingTheFile) {
         const std::string message = refusal(content::parseLevels, text, kLevels);
         EXPECT_EQ(message.rfind(std::string(kLevels) + ": ", 0), 0u) << message;
     }
+}
+
+// A field given twice would silently keep the last; the file is refused naming the key and where it is.
+TEST(LevelData, AFieldGivenTwiceIsRefusedNamingItAndItsPlace) {
+    std::string text = realLevels().dump();
+    const auto reward = text.find("\"reward\":");
+    ASSERT_NE(reward, std::string::npos);
+    text.insert(reward, "\"reward\":1,");
+    EXPECT_EQ(refusal(content::parseLevels, text, kLevels),
+              std::string(kLevels) + ": invalid JSON: the key \"reward\" is given twice in one object (at levels[0])");
+    EXPECT_EQ(refusal(content::parseFreeWorld, R"({"runSeconds":300,"runSeconds":30})", kWorld),
+              std::string(kWorld) + ": invalid JSON: the key \"runSeconds\" is given twice in one object");
 }
 
 TEST(LevelData, ABrokenFreeWorldIsRefusedNamingTheEntryAndTheField) {

@@ -21,7 +21,9 @@ protected:
     GameAnalytics& ga() { return engine().service<GameAnalytics>(); }
     StatisticsLibrary& library() { return engine().service<StatisticsLibrary>(); }
 
+    // The file as it is after a frame end, which writes out what was recorded.
     std::vector<nlohmann::json> fileLines() {
+        stepFrames(1);
         std::ifstream in(dir_.path() / AnalyticsRecorder::kFileName);
         std::vector<nlohmann::json> out;
         for (std::string line; std::getline(in, line);) out.push_back(nlohmann::json::parse(line));
@@ -91,7 +93,8 @@ TEST_F(AnalyticsSdkTest, AnUnwritableFileIsReportedOnceAndEventsStayInMemory) {
 
     // A disk that fills up after the file was opened.
     JsonLinesAppender full("/dev/full", engine().log());
-    EXPECT_FALSE(full.append("{}"));
+    EXPECT_TRUE(full.append("{}")) << "buffered";
+    EXPECT_FALSE(full.flush());
     EXPECT_FALSE(full.append("{}"));
     EXPECT_TRUE(errorLogged("cannot write /dev/full"));
 }
