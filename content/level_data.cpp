@@ -197,7 +197,7 @@ private:
         IntroDef& intro = level_.intro;
         const auto cameraPose = [&](std::string_view name) {
             const Fields c(f.required(name), place_, f.path(name) + ".", "a camera pose", {"position", "yaw", "pitch"});
-            return CameraPoseDef{c.pose(), c.number("pitch", -89.0f, 89.0f, 0.0f)};
+            return CameraPoseDef{c.pose(), static_cast<float>(c.number("pitch", -89.0, 89.0, 0.0))};
         };
         if (f.has("cam")) intro.cam = cameraPose("cam");
         if (f.has("camDummie")) {
@@ -217,7 +217,7 @@ private:
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const std::string at = f.path(indexed(name, i));
                 if (!list[i].is_string())
-                    place_.fail(at, "must be the id of an entity of this level, got " + shown(list[i]));
+                    place_.fail(at, "must be the id of an entity of this level, got " + shownJson(list[i]));
                 const std::string id = list[i].get<std::string>();
                 if (!ids_.count(id))
                     place_.fail(at, "names \"" + id + "\", which is no enemy, trigger or prop of this level");

@@ -129,7 +129,8 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
         {"intro rotation without its pose", [](json& f) { levelOf(f, 2)["intro"]["dontRotate"] = true; },
          L + "level 2: intro.dontRotate takes the rotation of camDummie, which the intro does not have"},
         {"misspelt intro field", [](json& f) { levelOf(f, 1)["intro"]["camera"] = levelOf(f, 1)["intro"]["cam"]; },
-         L + "level 1: intro.camera is not a field of a level intro"},
+         L + "level 1: intro.camera is not a field of a level intro (it takes cam, camDummie, dontRotate, toEnable, "
+           "toDisable, disableThingDelay)"},
         {"intro camera looking up", [](json& f) { levelOf(f, 1)["intro"]["cam"]["pitch"] = 120; },
          L + "level 1: intro.cam.pitch must be a number from -89 to 89, got 120"},
     };
