@@ -58,6 +58,10 @@ constexpr int kOpenBusyTimeoutMs = 250;
 // file are still in memory and are rewritten when it is noticed, so a check per interval is enough.
 constexpr auto kMoveCheckInterval = std::chrono::seconds(1);
 
+// Before holding writes off, passes without the gate until one is this short, at most this many.
+constexpr auto kShortPass = std::chrono::milliseconds(1);
+constexpr int kCatchUpPasses = 3;
+
 // A profile with thousands of bad entries must not flood the log; the rest are counted.
 constexpr std::size_t kMaxNamedBadEntries = 20;
 
@@ -459,8 +463,17 @@ public:
     }
 
 private:
+    // One pass when the journal reaches `pages_`: with no write during it, the next write starts the
+    // journal over. The next pass comes only at the limit (writes kept coming), and then every `pages_`
+    // while the journal still cannot start over (another process reading): passes compete with the writes
+    // for the disk.
     void committed(int pages) {
-        if (pages < pages_ || requested_.load(std::memory_order_relaxed)) return;
+        if (pages < pages_) {
+            nextPass_ = pages_; // the journal started over
+            return;
+        }
+        if (pages < nextPass_ || requested_.load(std::memory_order_relaxed)) return;
+        nextPass_ = pages < limitPages_ ? limitPages_ : pages + pages_;
         {
             std::lock_guard lock(mutex_);
             requested_.store(true, std::memory_order_relaxed);
@@ -474,27 +487,40 @@ private:
         for (;;) {
             wake_.wait(lock, [this] { return stop_ || requested_.load(std::memory_order_relaxed); });
             if (stop_) return;
-            const bool holdWrites = journalPages_ >= limitPages_;
+            const int journalPages = journalPages_;
             lock.unlock();
-            checkpoint(holdWrites);
+            checkpoint(journalPages);
             lock.lock();
             requested_.store(false, std::memory_order_relaxed);
         }
     }
 
     // A connection per checkpoint: a store removed or replaced meanwhile is never recreated from here.
-    void checkpoint(bool holdWrites) {
+    void checkpoint(int journalPages) {
+        const bool holdWrites = journalPages >= limitPages_;
         sqlite3* raw = nullptr;
         const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
         const DbPtr db(raw);
         if (rc != SQLITE_OK) return;
         sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A connection learns that the file is in WAL mode from its first read; until then a checkpoint
+        // does nothing.
+        if (sqlite3_exec(db.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) return;
         std::lock_guard busy(running_);
+        auto start = std::chrono::steady_clock::now();
         int logged = 0;
         int copied = 0;
-        if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK)
+        if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK ||
+            logged < 0)
             return;
-        if (holdWrites && copied < logged) {
+        // `copied == logged` only speaks of the journal as it was when the pass began: writes meanwhile
+        // left journal data that the pass under the gate would have to sync. Passes without the gate until
+        // one is short, so that the writes wait for little.
+        for (int i = 0; holdWrites && i < kCatchUpPasses && std::chrono::steady_clock::now() - start > kShortPass; ++i) {
+            start = std::chrono::steady_clock::now();
+            sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        }
+        if (holdWrites) {
             std::lock_guard hold(gate_);
             if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
                 SQLITE_OK)
@@ -513,6 +539,7 @@ private:
     std::condition_variable wake_;
     std::atomic<bool> requested_{false}; // written under mutex_, read without it on the main thread
     int journalPages_ = 0;               // guarded by mutex_
+    int nextPass_ = pages_;              // main thread only
     bool stop_ = false;                  // guarded by mutex_
     std::thread thread_;                 // last: it starts running in the constructor
 };
@@ -561,8 +588,8 @@ struct Prefs::Impl {
     ~Impl() {
         checkMoved();
         if (!retryPending())
-            log.error("profile store " + file.string() + " closes with " + std::to_string(pending.size()) +
-                      " unsaved change" + (pending.size() == 1 ? "" : "s") + ": " + lastError);
+            log.error(lastError + "; closing with " + std::to_string(pending.size()) + " unsaved change" +
+                      (pending.size() == 1 ? "" : "s") + ", lost");
         if (store.db) sqlite3_wal_hook(store.db.get(), nullptr, nullptr);
         checkpointer.reset(); // before the main connection closes, so that it closes last and tidies the journal
     }
@@ -664,9 +691,10 @@ struct Prefs::Impl {
             rc = sqlite3_step(stmt);
         }
         if (rc != SQLITE_DONE) {
+            const std::string reason = describe(store.db.get(), rc);
             if (!sqlite3_get_autocommit(store.db.get())) sqlite3_exec(store.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             markPending(key);
-            failed("'" + std::string(key) + "'", describe(store.db.get(), rc));
+            failed("'" + std::string(key) + "'", reason);
             return answer(key);
         }
         const auto now = std::chrono::steady_clock::now();

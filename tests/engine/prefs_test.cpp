@@ -451,7 +451,7 @@ TEST_F(PrefsTest, ChangesStillPendingWhenTheStoreClosesAreNamedInTheLog) {
         prefs.save();
         EXPECT_FALSE(prefs.allSaved());
     }
-    EXPECT_TRUE(log.contains("closes with 1 unsaved change", LogLevel::Error));
+    EXPECT_TRUE(log.contains("closing with 1 unsaved change", LogLevel::Error));
     EXPECT_EQ(rawQuery(file, "SELECT count(*) FROM prefs"), "0");
 }
 
