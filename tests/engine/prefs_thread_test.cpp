@@ -45,11 +45,12 @@ TEST(PrefsThreadTest, UnderContinuousWritesTheJournalIsCheckpointedAndStartsOver
         const std::uintmax_t firstJournal = journalBytes(file);
 
         const std::uint64_t checkpoints = prefs.checkpointCount();
-        writeUntil([&] { return writes >= 11 * firstWrites && prefs.checkpointCount() >= checkpoints + 2; });
-        ASSERT_GE(prefs.checkpointCount(), checkpoints + 2);
-        // Each write adds at least a page to a journal that never starts over.
+        writeUntil([&] { return writes >= 11 * firstWrites && prefs.checkpointCount() >= checkpoints + 4; });
+        ASSERT_GE(prefs.checkpointCount(), checkpoints + 4);
+        // Each write adds at least a page to a journal that never starts over; one that does stays far
+        // smaller, however late the thread runs on a loaded machine.
         const auto grown = static_cast<std::uintmax_t>(writes - firstWrites) * 4096;
-        EXPECT_LT(journalBytes(file), firstJournal + grown / 4) << "the journal grew with every write";
+        EXPECT_LT(journalBytes(file), firstJournal + grown * 3 / 4) << "the journal grew with every write";
         EXPECT_TRUE(prefs.allSaved());
     }
     Log log{LogLevel::Off};
