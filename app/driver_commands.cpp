@@ -5,6 +5,7 @@
 #include "engine/engine.h"
 
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -158,6 +159,7 @@ void Driver::call(const Request& request, Reply& reply) {
         for (std::size_t i = 0; i < list.size(); ++i) args.push_back(toValue(list[i], i));
     }
     engine::Value result;
+    const std::uint64_t failedWrites = engine_.prefs().failedWriteCount();
     try {
         result = engine_.operations().call(engine_, op, args);
     } catch (const engine::OperationError&) {
@@ -165,6 +167,9 @@ void Driver::call(const Request& request, Reply& reply) {
     } catch (const std::exception& e) {
         throw CommandError(op + " failed: " + e.what());
     }
+    if (engine_.prefs().failedWriteCount() != failedWrites)
+        throw CommandError(op + " ran, but what it wrote to the store is not saved: " + engine_.prefs().lastError() +
+                           " (kept in memory and retried at every frame end)");
     if (!std::holds_alternative<std::monostate>(result)) reply["result"] = toJson(result);
 }
 
@@ -244,12 +249,16 @@ void Driver::setPrefs(const Request& request, Reply& reply) {
 
     auto& store = engine_.prefs();
     auto written = nlohmann::ordered_json::object();
+    bool saved = true;
     for (const auto& [key, value] : writes) {
-        if (auto* i = std::get_if<int>(&value)) store.setInt(key, *i);
-        else if (auto* f = std::get_if<float>(&value)) store.setFloat(key, *f);
-        else store.setString(key, std::get<std::string>(value));
+        if (auto* i = std::get_if<int>(&value)) saved = store.setInt(key, *i) && saved;
+        else if (auto* f = std::get_if<float>(&value)) saved = store.setFloat(key, *f) && saved;
+        else saved = store.setString(key, std::get<std::string>(value)) && saved;
         written[key] = toJson(value);
     }
+    if (!saved)
+        throw CommandError("set_prefs: not saved: " + store.lastError() +
+                           " (kept in memory, so reads see it, and retried at every frame end)");
     reply["prefs"] = std::move(written);
 }
 
@@ -262,6 +271,13 @@ void Driver::log(const Request& request, Reply& reply) {
     });
 }
 
-void Driver::quit(const Request&, Reply&) { engine_.quit(); }
+void Driver::quit(const Request&, Reply&) {
+    engine_.quit();
+    const auto& store = engine_.prefs();
+    if (!store.allSaved())
+        throw CommandError("quit: " + std::to_string(store.pendingCount()) + " change" +
+                           (store.pendingCount() == 1 ? "" : "s") + " to the store not saved: " + store.lastError() +
+                           "; the game exits with an error");
+}
 
 } // namespace app

@@ -16,6 +16,16 @@ namespace {
 
 constexpr int kStartupFailed = 2;
 constexpr int kGameFailed = 1;
+constexpr int kNotSaved = 3;
+
+// The exit code once the game has quit: changes the store could not save are a failure, said on `err`.
+int savedOrFailed(engine::Engine& engine, std::ostream& err) {
+    engine::Prefs& store = engine.prefs();
+    if (store.retryPending()) return 0;
+    err << "pounce: " << store.pendingCount() << " change" << (store.pendingCount() == 1 ? "" : "s")
+        << " to the profile store not saved: " << store.lastError() << "\n";
+    return kNotSaved;
+}
 
 // The engine over the chosen data directory, or nothing (with the reason on `err`) when it cannot start.
 std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream& err) {
@@ -71,7 +81,8 @@ int runSummary(const Options& options, std::ostream& out, std::ostream& err) {
         const std::size_t keys = engine->prefs().entries().size();
         out << fmt::format("profile: {} key{} in {}\n", keys, keys == 1 ? "" : "s", engine->prefs().file().string());
         engine->quit();
-        return out ? 0 : kGameFailed;
+        if (!out) return kGameFailed;
+        return savedOrFailed(*engine, err);
     } catch (const std::exception& e) {
         err << "pounce: the game failed: " << e.what() << "\n";
         return kGameFailed;
@@ -91,7 +102,7 @@ int runDrive(const Options& options, std::istream& in, std::ostream& out, std::o
             err << "pounce: standard output closed; the driver stopped\n";
             return kGameFailed;
         }
-        return 0;
+        return savedOrFailed(*engine, err);
     } catch (const std::exception& e) {
         err << "pounce: the game failed: " << e.what() << "\n";
         return kGameFailed;

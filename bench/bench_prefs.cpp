@@ -1,13 +1,17 @@
 // The store's reads against a plain hash map, and its durable writes against the bare SQLite upsert it
-// is built on: what the wrapper costs on top of what it cannot avoid.
+// is built on: what the wrapper costs on top of what it cannot avoid. The latency of single writes shows
+// whether any write still pays for a checkpoint of the journal (its slowest against its typical).
 #include "bench/bench_main.h"
 #include "engine/log.h"
 #include "engine/prefs.h"
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -85,9 +89,49 @@ void storeWrite(benchmark::State& state) {
     size_t next = 0;
     int value = 0;
     for (auto _ : state) {
-        store.prefs.setInt(views[next], ++value);
+        if (!store.prefs.setInt(views[next], ++value)) state.SkipWithError(store.prefs.lastError().c_str());
         if (++next == views.size()) next = 0;
     }
+}
+
+// Percentiles of the last latency run, for the ratio line.
+struct Latency {
+    double p50 = 0;
+    double p999 = 0;
+};
+Latency gWriteLatency;
+
+// Each durable write timed on its own, enough of them for the journal to be checkpointed dozens of times.
+void storeWriteLatency(benchmark::State& state) {
+    FilledStore store;
+    const auto& views = store.views;
+    std::vector<double> nanoseconds;
+    nanoseconds.reserve(static_cast<size_t>(state.max_iterations));
+    const std::uint64_t checkpointsBefore = store.prefs.checkpointCount();
+    size_t next = 0;
+    int value = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        const bool saved = store.prefs.setInt(views[next], ++value);
+        const auto end = std::chrono::steady_clock::now();
+        if (!saved) state.SkipWithError(store.prefs.lastError().c_str());
+        nanoseconds.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+        if (++next == views.size()) next = 0;
+    }
+    if (nanoseconds.empty()) return;
+    std::sort(nanoseconds.begin(), nanoseconds.end());
+    const auto at = [&](double fraction) {
+        return nanoseconds[std::min(nanoseconds.size() - 1, static_cast<size_t>(fraction * nanoseconds.size()))];
+    };
+    gWriteLatency = {at(0.5), at(0.999)};
+    state.counters["p50_us"] = at(0.5) / 1e3;
+    state.counters["p999_us"] = at(0.999) / 1e3;
+    state.counters["max_us"] = nanoseconds.back() / 1e3;
+    // A goal met because no checkpoint ran would mean nothing.
+    state.counters["checkpoints"] = static_cast<double>(store.prefs.checkpointCount() - checkpointsBefore);
+    const fs::path wal = store.prefs.file().string() + "-wal";
+    std::error_code ec;
+    state.counters["journal_kb"] = static_cast<double>(fs::file_size(wal, ec)) / 1024.0;
 }
 
 struct DbCloser {
@@ -101,7 +145,8 @@ void exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// The same table, settings and statement the store uses, with nothing around them.
+// The same table, settings and statement the store uses, with nothing around them. Its checkpoints run
+// outside the timing, as the store's run on their own thread.
 void sqliteUpsert(benchmark::State& state) {
     TempDir dir;
     sqlite3* raw = nullptr;
@@ -110,6 +155,7 @@ void sqliteUpsert(benchmark::State& state) {
     exec(db.get(), "PRAGMA journal_mode=WAL");
     exec(db.get(), "PRAGMA synchronous=NORMAL");
     exec(db.get(), "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID");
+    sqlite3_wal_autocheckpoint(db.get(), 0);
     sqlite3_stmt* rawStmt = nullptr;
     sqlite3_prepare_v3(db.get(),
                        "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
@@ -129,7 +175,12 @@ void sqliteUpsert(benchmark::State& state) {
     int value = 0;
     for (auto _ : state) {
         upsert(keys[next], ++value);
-        if (++next == keys.size()) next = 0;
+        if (++next == keys.size()) {
+            next = 0;
+            state.PauseTiming();
+            exec(db.get(), "PRAGMA wal_checkpoint(PASSIVE)");
+            state.ResumeTiming();
+        }
     }
 }
 
@@ -139,8 +190,21 @@ BENCHMARK(storeRead)->Name("store_read");
 BENCHMARK(mapRead)->Name("unordered_map");
 BENCHMARK(storeWrite)->Name("store_write");
 BENCHMARK(sqliteUpsert)->Name("sqlite_upsert");
+BENCHMARK(storeWriteLatency)->Name("store_write_latency")->Iterations(50'000)->UseRealTime();
 
 int main(int argc, char** argv) {
-    return engine::bench::runWithRatios(argc, argv,
-                                        {{"store_read", "unordered_map", 3.0}, {"store_write", "sqlite_upsert", 1.2}});
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    engine::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    std::map<std::string, double> nanoseconds = reporter.nanoseconds();
+    if (gWriteLatency.p50 > 0) {
+        nanoseconds["write_p999"] = gWriteLatency.p999;
+        nanoseconds["write_p50"] = gWriteLatency.p50;
+    }
+    engine::bench::printRatios(nanoseconds, {{"store_read", "unordered_map", 3.0},
+                                             {"store_write", "sqlite_upsert", 1.2},
+                                             {"write_p999", "write_p50", 10.0}});
+    return 0;
 }

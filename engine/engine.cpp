@@ -212,6 +212,7 @@ void Engine::frame(double realDt) {
     flushDestroys();
     for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd();
     for (auto* scene : scenes_->loadedScenes()) scene->compact();
+    prefs_->retryPending(); // writes a locked or full file kept pending; nothing to do otherwise
 
     if (outer) tCurrent = outer;
 }

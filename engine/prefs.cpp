@@ -5,19 +5,26 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <cfloat>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <mutex>
+#include <optional>
 #include <system_error>
+#include <thread>
 #include <type_traits>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 namespace engine {
@@ -33,26 +40,36 @@ struct DbCloser {
 struct StmtFinalizer {
     void operator()(sqlite3_stmt* stmt) const { sqlite3_finalize(stmt); }
 };
+struct ValueFree {
+    void operator()(sqlite3_value* value) const { sqlite3_value_free(value); }
+};
 using DbPtr = std::unique_ptr<sqlite3, DbCloser>;
 using StmtPtr = std::unique_ptr<sqlite3_stmt, StmtFinalizer>;
+using ValuePtr = std::unique_ptr<sqlite3_value, ValueFree>;
 
 // Type tags stored in the `type` column; values on disk, never renumber.
 enum class Tag : int { Int = 0, Float = 1, String = 2 };
 
-// A write on the main thread waits this long for another process (a second game instance, a user's
-// sqlite shell) to release its lock before the write is reported as failed and retried later.
-constexpr int kBusyTimeoutMs = 250;
+// Opening may wait this long for another process (a second game instance, a user's sqlite shell) to
+// release its lock. Writes afterwards never wait: a locked file keeps them pending, not the frame.
+constexpr int kOpenBusyTimeoutMs = 250;
 
 // Checking whether the file was removed costs a stat(), a tenth of a write; writes that land in a removed
 // file are still in memory and are rewritten when it is noticed, so a check per interval is enough.
 constexpr auto kMoveCheckInterval = std::chrono::seconds(1);
+
+// Before holding writes off, passes without the gate until one is this short, at most this many.
+constexpr auto kShortPass = std::chrono::milliseconds(1);
+constexpr int kCatchUpPasses = 3;
+
+// A profile with thousands of bad entries must not flood the log; the rest are counted.
+constexpr std::size_t kMaxNamedBadEntries = 20;
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID";
 constexpr const char* kUpsert = "INSERT INTO prefs(key, type, value) VALUES(?1, ?2, ?3) "
                                 "ON CONFLICT(key) DO UPDATE SET type = excluded.type, value = excluded.value";
 constexpr const char* kDelete = "DELETE FROM prefs WHERE key = ?1";
-constexpr const char* kDeleteAll = "DELETE FROM prefs";
 constexpr const char* kCheckpoint = "PRAGMA wal_checkpoint(TRUNCATE)";
 
 struct StringHash {
@@ -60,6 +77,7 @@ struct StringHash {
     size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 using ValueMap = std::unordered_map<std::string, PrefValue, StringHash, std::equal_to<>>;
+using KeySet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
 
 // The file at the path exists but is not a store we can read: it gets moved aside, not reported.
 struct DamagedFile {
@@ -138,38 +156,125 @@ void checkShape(sqlite3* db, const fs::path& file) {
     if (count != std::size(kExpected)) throw DamagedFile{"table 'prefs' lacks columns"};
 }
 
-PrefValue readValue(sqlite3_stmt* stmt, const std::string& key) {
-    const int tag = sqlite3_column_int(stmt, 1);
-    const int kind = sqlite3_column_type(stmt, 2);
-    if (sqlite3_column_type(stmt, 1) == SQLITE_INTEGER) {
-        if (tag == static_cast<int>(Tag::Int) && kind == SQLITE_INTEGER) {
-            const sqlite3_int64 number = sqlite3_column_int64(stmt, 2);
-            if (number >= INT_MIN && number <= INT_MAX) return static_cast<int>(number);
-        } else if (tag == static_cast<int>(Tag::Float) && kind == SQLITE_FLOAT) {
-            const double number = sqlite3_column_double(stmt, 2);
-            if (!std::isfinite(number) || std::fabs(number) <= FLT_MAX) return static_cast<float>(number);
-        } else if (tag == static_cast<int>(Tag::Float) && kind == SQLITE_NULL) {
-            return std::numeric_limits<float>::quiet_NaN(); // SQLite stores a NaN as NULL
-        } else if (tag == static_cast<int>(Tag::String) && kind == SQLITE_TEXT) {
-            return columnText(stmt, 2);
-        }
-    }
-    throw DamagedFile{"entry '" + key + "' has a bad type or value"};
+std::string numberText(double number) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.17g", number);
+    std::string shown = text;
+    if (std::isfinite(number) && shown.find_first_of(".e") == std::string::npos) shown += ".0";
+    return shown;
 }
 
-ValueMap loadValues(sqlite3* db, const fs::path& file) {
-    StmtPtr stmt = prepare(db, "SELECT key, type, value FROM prefs", file);
+const char* kindName(int kind) {
+    switch (kind) {
+    case SQLITE_INTEGER: return "an integer";
+    case SQLITE_FLOAT: return "a real";
+    case SQLITE_TEXT: return "text";
+    case SQLITE_BLOB: return "a blob";
+    default: return "NULL";
+    }
+}
+
+// One stored entry read as its tag says, or why it cannot be: a value of another kind is converted only
+// when the entry's type holds it exactly (3.0 where an int belongs), otherwise the entry is dropped.
+struct Decoded {
+    std::optional<PrefValue> value;
+    bool converted = false;
+    std::string problem;
+};
+
+Decoded decode(sqlite3_stmt* stmt) {
+    const int kind = sqlite3_column_type(stmt, 2);
+    if (sqlite3_column_type(stmt, 1) != SQLITE_INTEGER || sqlite3_column_int64(stmt, 1) < 0 ||
+        sqlite3_column_int64(stmt, 1) > static_cast<int>(Tag::String))
+        return {std::nullopt, false, "has the unknown type tag '" + columnText(stmt, 1) + "'"};
+    const auto tag = static_cast<Tag>(sqlite3_column_int(stmt, 1));
+    const char* belongs = tag == Tag::Int ? "an int" : tag == Tag::Float ? "a float" : "a string";
+    Decoded bad{std::nullopt, false, std::string("holds ") + kindName(kind) + " where " + belongs + " belongs"};
+    switch (tag) {
+    case Tag::Int:
+        if (kind == SQLITE_INTEGER) {
+            const sqlite3_int64 number = sqlite3_column_int64(stmt, 2);
+            if (number >= INT_MIN && number <= INT_MAX) return {static_cast<int>(number)};
+            bad.problem = "holds " + std::to_string(number) + ", beyond the range of an int";
+        } else if (kind == SQLITE_FLOAT) {
+            const double number = sqlite3_column_double(stmt, 2);
+            bad.problem = "holds the real " + numberText(number) + " where an int belongs";
+            if (number >= INT_MIN && number <= INT_MAX && std::trunc(number) == number)
+                return {static_cast<int>(number), true, bad.problem};
+        }
+        return bad;
+    case Tag::Float:
+        if (kind == SQLITE_FLOAT) {
+            const double number = sqlite3_column_double(stmt, 2);
+            if (!std::isfinite(number) || std::fabs(number) <= FLT_MAX) return {static_cast<float>(number)};
+            bad.problem = "holds " + numberText(number) + ", beyond the range of a float";
+        } else if (kind == SQLITE_NULL) {
+            return {std::numeric_limits<float>::quiet_NaN()}; // SQLite stores a NaN as NULL
+        } else if (kind == SQLITE_INTEGER) {
+            const sqlite3_int64 number = sqlite3_column_int64(stmt, 2);
+            const auto real = static_cast<float>(number);
+            bad.problem = "holds the integer " + std::to_string(number) + " where a float belongs";
+            if (std::fabs(real) < 0x1p63f && static_cast<sqlite3_int64>(real) == number)
+                return {real, true, bad.problem};
+        }
+        return bad;
+    case Tag::String:
+        if (kind == SQLITE_TEXT) return {columnText(stmt, 2)};
+        return bad;
+    }
+    return bad;
+}
+
+std::string describeValue(const PrefValue& value) {
+    if (const int* number = std::get_if<int>(&value)) return "the int " + std::to_string(*number);
+    if (const float* real = std::get_if<float>(&value)) return "the float " + numberText(*real);
+    return "a string";
+}
+
+// An entry the loader could not take as it stands.
+struct BadEntry {
+    std::optional<std::string> key; // empty when the key itself is not text
+    ValuePtr rawKey;                // the key as stored, to delete a row whose key is not text
+    std::string name;               // how the log names it
+    std::optional<PrefValue> converted;
+    std::string problem;
+};
+
+struct Loaded {
     ValueMap values;
+    std::vector<BadEntry> bad;
+};
+
+Loaded loadValues(sqlite3* db, const fs::path& file) {
+    StmtPtr stmt = prepare(db, "SELECT key, type, value FROM prefs", file);
+    Loaded loaded;
     int rc = 0;
     while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW) {
-        if (sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT)
-            throw DamagedFile{"an entry has a key that is not text"};
+        if (sqlite3_column_type(stmt.get(), 0) != SQLITE_TEXT) {
+            BadEntry bad;
+            bad.rawKey.reset(sqlite3_value_dup(sqlite3_column_value(stmt.get(), 0)));
+            bad.name = "with a key of " + std::string(kindName(sqlite3_column_type(stmt.get(), 0))) + " (" +
+                       std::to_string(sqlite3_column_bytes(stmt.get(), 0)) +
+                       (sqlite3_column_bytes(stmt.get(), 0) == 1 ? " byte)" : " bytes)");
+            bad.problem = "has a key that is not text";
+            loaded.bad.push_back(std::move(bad));
+            continue;
+        }
         std::string key = columnText(stmt.get(), 0);
-        PrefValue value = readValue(stmt.get(), key);
-        values.emplace(std::move(key), std::move(value));
+        Decoded decoded = decode(stmt.get());
+        if (decoded.value && !decoded.converted) {
+            loaded.values.emplace(std::move(key), std::move(*decoded.value));
+            continue;
+        }
+        BadEntry bad;
+        bad.name = "'" + key + "'";
+        bad.key = std::move(key);
+        bad.converted = std::move(decoded.value);
+        bad.problem = std::move(decoded.problem);
+        loaded.bad.push_back(std::move(bad));
     }
     if (rc != SQLITE_DONE) failOpen(db, rc, file, "reading entries");
-    return values;
+    return loaded;
 }
 
 std::string timestamp() {
@@ -188,18 +293,22 @@ fs::path withSuffix(fs::path path, std::string_view suffix) {
 
 constexpr std::string_view kSidecars[] = {"-wal", "-shm", "-journal"};
 
-// Renames the file and its journal files to a name nothing uses yet; the player's data is never deleted.
-void moveAside(const fs::path& file, const std::string& reason, Log& log) {
+// A name beside `file` that nothing uses yet, for a damaged store or a copy of one.
+fs::path unusedDamagedName(const fs::path& file) {
     const std::string stamp = timestamp();
-    fs::path target;
     for (int n = 1;; ++n) {
-        target = withSuffix(file, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
+        fs::path target = withSuffix(file, ".damaged-" + stamp + (n > 1 ? "-" + std::to_string(n) : ""));
         std::error_code ec;
         bool taken = fs::exists(fs::symlink_status(target, ec));
         for (std::string_view sidecar : kSidecars)
             taken = taken || fs::exists(fs::symlink_status(withSuffix(target, sidecar), ec));
-        if (!taken) break;
+        if (!taken) return target;
     }
+}
+
+// Renames the file and its journal files to a name nothing uses yet; the player's data is never deleted.
+void moveAside(const fs::path& file, const std::string& reason, Log& log) {
+    const fs::path target = unusedDamagedName(file);
     std::error_code ec;
     fs::rename(file, target, ec);
     if (ec)
@@ -216,21 +325,36 @@ void moveAside(const fs::path& file, const std::string& reason, Log& log) {
               " and started a fresh store");
 }
 
+// A consistent one-file copy of the store as it is now, journal included; returns its path.
+fs::path copyAside(sqlite3* db, const fs::path& file) {
+    const fs::path target = unusedDamagedName(file);
+    StmtPtr stmt = prepare(db, "VACUUM INTO ?1", file);
+    const std::string name = target.string();
+    bindText(stmt.get(), 1, name);
+    const int rc = sqlite3_step(stmt.get());
+    if (rc != SQLITE_DONE) {
+        const std::string reason = describe(db, rc);
+        std::error_code ec;
+        fs::remove(target, ec);
+        throw StorageError("cannot copy profile store " + file.string() + " to " + name + ": " + reason);
+    }
+    return target;
+}
+
 struct Store {
     DbPtr db;
     StmtPtr upsert;
     StmtPtr erase;
-    StmtPtr eraseAll;
     StmtPtr checkpoint;
 };
 
 struct Opened {
     Store store;
-    ValueMap values;
+    Loaded loaded;
 };
 
 // Opens one connection and reads the file; throws DamagedFile when it is not a store of ours.
-Opened openOnce(const fs::path& file, Log& log) {
+Opened openOnce(const fs::path& file, Log& log, const PrefsOptions& options) {
     sqlite3* raw = nullptr;
     const int rc = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     DbPtr db(raw);
@@ -240,7 +364,7 @@ Opened openOnce(const fs::path& file, Log& log) {
     if (sqlite3_db_readonly(db.get(), "main") == 1)
         throw StorageError("cannot write profile store " + file.string() + ": the file is read-only");
     sqlite3_extended_result_codes(db.get(), 1);
-    sqlite3_busy_timeout(db.get(), kBusyTimeoutMs);
+    sqlite3_busy_timeout(db.get(), kOpenBusyTimeoutMs);
     // Until the file is known to be ours, closing must not checkpoint a journal into it.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
@@ -252,31 +376,33 @@ Opened openOnce(const fs::path& file, Log& log) {
     Opened opened;
     if (queryText(db.get(), "SELECT count(*) FROM sqlite_schema", file) != "0") {
         checkShape(db.get(), file);
-        opened.values = loadValues(db.get(), file);
+        opened.loaded = loadValues(db.get(), file);
     }
 
     if (const std::string mode = queryText(db.get(), "PRAGMA journal_mode=WAL", file); mode != "wal")
         log.warning("profile store " + file.string() + " uses journal mode '" + mode + "' instead of wal");
     queryText(db.get(), "PRAGMA synchronous=NORMAL", file);
+    if (options.maxPages > 0)
+        queryText(db.get(), ("PRAGMA max_page_count=" + std::to_string(options.maxPages)).c_str(), file);
     queryText(db.get(), kCreateTable, file);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    sqlite3_busy_timeout(db.get(), 0);
 
     opened.store.upsert = prepare(db.get(), kUpsert, file);
     opened.store.erase = prepare(db.get(), kDelete, file);
-    opened.store.eraseAll = prepare(db.get(), kDeleteAll, file);
     opened.store.checkpoint = prepare(db.get(), kCheckpoint, file);
     opened.store.db = std::move(db);
     return opened;
 }
 
-Opened openStore(const fs::path& file, Log& log) {
+Opened openStore(const fs::path& file, Log& log, const PrefsOptions& options) {
     try {
-        return openOnce(file, log);
+        return openOnce(file, log, options);
     } catch (const DamagedFile& damaged) {
         moveAside(file, damaged.reason, log);
     }
     try {
-        return openOnce(file, log);
+        return openOnce(file, log, options);
     } catch (const DamagedFile& damaged) {
         throw StorageError("profile store " + file.string() + " is still unreadable after a fresh start: " +
                            damaged.reason);
@@ -302,25 +428,213 @@ void bindValue(sqlite3_stmt* stmt, const PrefValue& value) {
     }
 }
 
+// Checkpoints the journal on a thread of its own, with a connection of its own, so that no write on the
+// main thread pays for copying pages and syncing the files. The main connection runs no automatic
+// checkpoints; its commit hook tells this thread how long the journal has grown.
+//
+// A passive checkpoint never blocks a writer, but SQLite only restarts the journal from its beginning when
+// a write begins after everything was copied, which continuous writing never allows. So once the journal
+// is `limitPages` long, one pass runs while `gate` holds the main thread's writes off; a write waits for
+// that one pass at most.
+class Checkpointer {
+public:
+    Checkpointer(fs::path file, int pages, int limitPages)
+        : file_(std::move(file)), pages_(pages), limitPages_(limitPages), thread_([this] { run(); }) {}
+
+    ~Checkpointer() {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    // The main thread holds it around each commit.
+    std::mutex& gate() { return gate_; }
+    // Held while a checkpoint runs, so that save() can checkpoint on the main thread after it.
+    std::mutex& running() { return running_; }
+    std::uint64_t completed() const { return completed_.load(std::memory_order_relaxed); }
+
+    // SQLite's commit hook on the main connection: `pages` is the journal's length after a commit.
+    static int onCommit(void* self, sqlite3*, const char*, int pages) {
+        static_cast<Checkpointer*>(self)->committed(pages);
+        return SQLITE_OK;
+    }
+
+private:
+    // One pass when the journal reaches `pages_`: with no write during it, the next write starts the
+    // journal over. The next pass comes only at the limit (writes kept coming), and then every `pages_`
+    // while the journal still cannot start over (another process reading): passes compete with the writes
+    // for the disk.
+    void committed(int pages) {
+        if (pages < pages_) {
+            nextPass_ = pages_; // the journal started over
+            return;
+        }
+        if (pages < nextPass_ || requested_.load(std::memory_order_relaxed)) return;
+        nextPass_ = pages < limitPages_ ? limitPages_ : pages + pages_;
+        {
+            std::lock_guard lock(mutex_);
+            requested_.store(true, std::memory_order_relaxed);
+            journalPages_ = pages;
+        }
+        wake_.notify_one();
+    }
+
+    void run() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            wake_.wait(lock, [this] { return stop_ || requested_.load(std::memory_order_relaxed); });
+            if (stop_) return;
+            const int journalPages = journalPages_;
+            lock.unlock();
+            checkpoint(journalPages);
+            lock.lock();
+            requested_.store(false, std::memory_order_relaxed);
+        }
+    }
+
+    // A connection per checkpoint: a store removed or replaced meanwhile is never recreated from here.
+    void checkpoint(int journalPages) {
+        const bool holdWrites = journalPages >= limitPages_;
+        sqlite3* raw = nullptr;
+        const int rc = sqlite3_open_v2(file_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
+        const DbPtr db(raw);
+        if (rc != SQLITE_OK) return;
+        sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // A connection learns that the file is in WAL mode from its first read; until then a checkpoint
+        // does nothing.
+        if (sqlite3_exec(db.get(), "PRAGMA schema_version", nullptr, nullptr, nullptr) != SQLITE_OK) return;
+        std::lock_guard busy(running_);
+        auto start = std::chrono::steady_clock::now();
+        int logged = 0;
+        int copied = 0;
+        if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) != SQLITE_OK ||
+            logged < 0)
+            return;
+        // `copied == logged` only speaks of the journal as it was when the pass began: writes meanwhile
+        // left journal data that the pass under the gate would have to sync. Passes without the gate until
+        // one is short, so that the writes wait for little.
+        for (int i = 0; holdWrites && i < kCatchUpPasses && std::chrono::steady_clock::now() - start > kShortPass; ++i) {
+            start = std::chrono::steady_clock::now();
+            sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+        }
+        if (holdWrites) {
+            std::lock_guard hold(gate_);
+            if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
+                SQLITE_OK)
+                return;
+        }
+        completed_.fetch_add(1, std::memory_order_relaxed);
+    }
+
+    const fs::path file_;
+    const int pages_;
+    const int limitPages_;
+    std::mutex gate_;
+    std::mutex running_;
+    std::atomic<std::uint64_t> completed_{0};
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::atomic<bool> requested_{false}; // written under mutex_, read without it on the main thread
+    int journalPages_ = 0;               // guarded by mutex_
+    int nextPass_ = pages_;              // main thread only
+    bool stop_ = false;                  // guarded by mutex_
+    std::thread thread_;                 // last: it starts running in the constructor
+};
+
+PrefsOptions checked(PrefsOptions options) {
+    options.checkpointPages = std::max(options.checkpointPages, 1);
+    options.journalLimitFactor = std::max(options.journalLimitFactor, 1);
+    options.maxPages = std::max(options.maxPages, 0);
+    return options;
+}
+
 } // namespace
 
-// Not thread-safe: the game reads and writes its preferences from the main thread.
+// Not thread-safe: the game reads and writes its preferences from the main thread. Only the checkpoints
+// run on a thread of their own (Checkpointer).
 struct Prefs::Impl {
-    fs::path file;
+    const fs::path file;
     Log& log;
+    const PrefsOptions options;
     Store store;
+    std::unique_ptr<Checkpointer> checkpointer;
     ValueMap values;
-    // After a failed write the file lags behind memory; the next write or save() rewrites it whole.
-    bool inSync = true;
+    // Keys whose change the file does not hold yet: upserted from `values`, or deleted when absent there.
+    KeySet pending;
+    std::string lastError;
+    std::uint64_t failedWrites = 0;
+    bool outageLogged = false;
+    // The file was removed or replaced: the next commit opens the path anew.
     bool reopen = false;
     std::chrono::steady_clock::time_point nextMoveCheck{};
 
-    Impl(fs::path path, Log& logRef) : file(std::move(path)), log(logRef) {
+    Impl(fs::path path, Log& logRef, PrefsOptions chosen)
+        : file(std::move(path)), log(logRef), options(checked(chosen)) {
         // SQLite would take an empty name as a throwaway temporary database.
         if (file.empty()) throw StorageError("no path given for the profile store");
-        Opened opened = openStore(file, log);
+        Opened opened = openStore(file, log, options);
         store = std::move(opened.store);
-        values = std::move(opened.values);
+        values = std::move(opened.loaded.values);
+        const long long limit = static_cast<long long>(options.checkpointPages) * options.journalLimitFactor;
+        checkpointer = std::make_unique<Checkpointer>(file, options.checkpointPages,
+                                                      static_cast<int>(std::min<long long>(limit, INT_MAX)));
+        watchJournal();
+        if (!opened.loaded.bad.empty()) repair(opened.loaded.bad);
+    }
+
+    ~Impl() {
+        checkMoved();
+        if (!retryPending())
+            log.error(lastError + "; closing with " + std::to_string(pending.size()) + " unsaved change" +
+                      (pending.size() == 1 ? "" : "s") + ", lost");
+        if (store.db) sqlite3_wal_hook(store.db.get(), nullptr, nullptr);
+        checkpointer.reset(); // before the main connection closes, so that it closes last and tidies the journal
+    }
+
+    void watchJournal() {
+        // Replaces SQLite's automatic checkpoint, which would run inside a write on this thread.
+        sqlite3_wal_hook(store.db.get(), &Checkpointer::onCommit, checkpointer.get());
+    }
+
+    // Keeps every readable key; entries of an unexpected type are converted or dropped one by one. The
+    // file is repaired only once a copy of it is kept, so nothing is ever lost for the record.
+    void repair(std::vector<BadEntry>& bad) {
+        std::optional<fs::path> copy;
+        try {
+            copy = copyAside(store.db.get(), file);
+        } catch (const StorageError& error) {
+            log.error(std::string(error.what()) + "; its entries of an unexpected type are ignored but left in it");
+        }
+        if (copy)
+            log.error("profile store " + file.string() + " holds " + std::to_string(bad.size()) + " entr" +
+                      (bad.size() == 1 ? "y" : "ies") + " of an unexpected type; kept a copy of it at " +
+                      copy->string() + " and repaired only those");
+        for (std::size_t i = 0; i < bad.size(); ++i) {
+            BadEntry& entry = bad[i];
+            if (i < kMaxNamedBadEntries)
+                log.error("profile store " + file.string() + ": entry " + entry.name + " " + entry.problem + "; " +
+                          (entry.converted ? "kept it as " + describeValue(*entry.converted) : std::string("dropped it")));
+            if (entry.converted) values.insert_or_assign(*entry.key, *entry.converted);
+            if (!copy) continue;
+            if (entry.key) {
+                pending.insert(*entry.key);
+            } else {
+                std::lock_guard hold(checkpointer->gate());
+                sqlite3_stmt* stmt = store.erase.get();
+                ResetOnExit reset{stmt};
+                sqlite3_bind_value(stmt, 1, entry.rawKey.get());
+                if (sqlite3_step(stmt) != SQLITE_DONE)
+                    log.warning("cannot remove the entry " + entry.name + " from " + file.string() + ": " +
+                                describe(store.db.get(), sqlite3_extended_errcode(store.db.get())));
+            }
+        }
+        if (bad.size() > kMaxNamedBadEntries)
+            log.error("profile store " + file.string() + ": " + std::to_string(bad.size() - kMaxNamedBadEntries) +
+                      " more entries of an unexpected type");
+        retryPending();
     }
 
     template <class T> T get(std::string_view key, T fallback) const {
@@ -330,10 +644,9 @@ struct Prefs::Impl {
         return value ? *value : fallback;
     }
 
-    // Games set the same value every frame; when the file already holds it there is nothing to write.
+    // Games set the same value every frame; when memory already holds it there is nothing to write.
     // Floats compare by bits, so -0.0 still replaces 0.0.
-    template <class T, class V> bool alreadyStored(std::string_view key, const V& value) const {
-        if (!inSync) return false;
+    template <class T, class V> bool unchanged(std::string_view key, const V& value) const {
         const auto it = values.find(key);
         const T* held = it == values.end() ? nullptr : std::get_if<T>(&it->second);
         if constexpr (std::is_same_v<T, float>)
@@ -342,123 +655,146 @@ struct Prefs::Impl {
             return held && *held == value;
     }
 
-    // The slot for `key`, created when missing; the caller assigns it and then calls persist().
+    // The slot for `key`, created when missing; the caller assigns it and then calls commit().
     PrefValue& slot(std::string_view key) {
         auto it = values.find(key);
         if (it == values.end()) it = values.emplace(std::string(key), PrefValue{}).first;
         return it->second;
     }
 
-    void persist(std::string_view key, const PrefValue& value) {
-        if (!inSync) {
-            resync();
-            return;
-        }
-        sqlite3_stmt* stmt = store.upsert.get();
-        ResetOnExit reset{stmt};
-        bindText(stmt, 1, key);
-        bindValue(stmt, value);
-        finishWrite(sqlite3_step(stmt), key);
+    // The answer to a write call about `key`: whether the file holds its change.
+    bool answer(std::string_view key) {
+        if (pending.find(key) == pending.end()) return true;
+        ++failedWrites;
+        return false;
     }
 
-    void erase(std::string_view key) {
+    void markPending(std::string_view key) {
+        if (pending.find(key) == pending.end()) pending.emplace(key);
+    }
+
+    // Writes the change of `key` (its value in memory, or its deletion when memory lacks it).
+    bool commit(std::string_view key) {
+        if (!pending.empty() || reopen) {
+            markPending(key);
+            retryPending();
+            return answer(key);
+        }
         const auto it = values.find(key);
-        if (it == values.end()) return; // memory mirrors the file, so there is nothing to delete on disk
-        values.erase(it);
-        if (!inSync) {
-            resync();
-            return;
+        sqlite3_stmt* stmt = it == values.end() ? store.erase.get() : store.upsert.get();
+        int rc = 0;
+        {
+            std::lock_guard hold(checkpointer->gate());
+            ResetOnExit reset{stmt};
+            bindText(stmt, 1, key);
+            if (it != values.end()) bindValue(stmt, it->second);
+            rc = sqlite3_step(stmt);
         }
-        sqlite3_stmt* stmt = store.erase.get();
-        ResetOnExit reset{stmt};
-        bindText(stmt, 1, key);
-        finishWrite(sqlite3_step(stmt), key);
-    }
-
-    void eraseAll() {
-        values.clear();
-        if (!inSync) {
-            resync();
-            return;
-        }
-        ResetOnExit reset{store.eraseAll.get()};
-        finishWrite(sqlite3_step(store.eraseAll.get()), {}, true);
-    }
-
-    void finishWrite(int rc, std::string_view key, bool allKeys = false) {
         if (rc != SQLITE_DONE) {
-            std::string change = "the deletion of every key";
-            if (!allKeys) change.assign("'").append(key).append("'");
-            reportFailure("cannot write " + change + " to " + file.string() + ": " + describe(store.db.get(), rc) +
-                          "; kept in memory and written at the next change, save or exit");
-            return;
+            const std::string reason = describe(store.db.get(), rc);
+            if (!sqlite3_get_autocommit(store.db.get())) sqlite3_exec(store.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+            markPending(key);
+            failed("'" + std::string(key) + "'", reason);
+            return answer(key);
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= nextMoveCheck) {
             nextMoveCheck = now + kMoveCheckInterval;
-            catchUp();
+            if (checkMoved()) retryPending();
         }
+        return answer(key);
+    }
+
+    bool erase(std::string_view key) {
+        const auto it = values.find(key);
+        if (it == values.end()) return answer(key); // memory mirrors the file, so there is nothing to delete
+        values.erase(it);
+        return commit(key);
+    }
+
+    bool eraseAll() {
+        for (const auto& entry : values) markPending(entry.first);
+        values.clear();
+        if (retryPending()) return true;
+        ++failedWrites;
+        return false;
+    }
+
+    // One error line per outage (a full disk must not flood the log with a line per write); lastError
+    // always holds the latest reason.
+    void failed(const std::string& change, const std::string& reason) {
+        lastError = "profile store " + file.string() + ": " + reason;
+        if (outageLogged) return;
+        outageLogged = true;
+        log.error("cannot save " + change + " to profile store " + file.string() + ": " + reason +
+                  "; kept in memory and retried at every frame end and at save");
     }
 
     // On POSIX a removed file stays writable through its open handle, so a successful write can still be a
-    // lost one: detect that and rebuild the store at its path, then retry whatever an outage kept in memory.
-    bool catchUp() {
+    // lost one: when that happened, every key in memory is written anew at the path. Returns whether so.
+    bool checkMoved() {
         int moved = 0;
-        if (inSync && sqlite3_file_control(store.db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
-            moved) {
-            reportFailure("profile store " + file.string() + " was removed or replaced while in use; writing it anew");
-            reopen = true;
-        }
-        return inSync || resync();
+        if (reopen || !store.db ||
+            sqlite3_file_control(store.db.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK || !moved)
+            return false;
+        failed("the store", "the file was removed or replaced while in use; writing it anew");
+        reopen = true;
+        for (const auto& entry : values) markPending(entry.first);
+        return true;
     }
 
-    // One line per outage: a full disk must not flood the log with a line per write.
-    void reportFailure(std::string text) {
-        if (inSync) log.error(std::move(text));
-        inSync = false;
-    }
-
-    // Rewrites the whole store from memory in one transaction; returns whether the file is in sync again.
-    bool resync() {
-        if (reopen || !store.db) {
+    // Commits every pending change in one transaction; never waits for another process's lock.
+    bool retryPending() {
+        if (pending.empty() && !reopen) return true;
+        if (reopen) {
             try {
                 store = {};
-                store = openStore(file, log).store;
+                store = openStore(file, log, options).store;
+                watchJournal();
                 reopen = false;
             } catch (const StorageError& error) {
-                reportFailure(error.what());
+                failed("the store", error.what());
                 return false;
             }
         }
         sqlite3* db = store.db.get();
-        bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (ok) {
-            ResetOnExit reset{store.eraseAll.get()};
-            ok = sqlite3_step(store.eraseAll.get()) == SQLITE_DONE;
+        bool ok = false;
+        {
+            std::lock_guard hold(checkpointer->gate());
+            ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
+            // Deletions first: on a full file the pages they free can take the upserts.
+            for (const bool deletions : {true, false})
+                for (auto key = pending.begin(); ok && key != pending.end(); ++key) {
+                    const auto it = values.find(*key);
+                    if ((it == values.end()) != deletions) continue;
+                    sqlite3_stmt* stmt = deletions ? store.erase.get() : store.upsert.get();
+                    ResetOnExit reset{stmt};
+                    bindText(stmt, 1, *key);
+                    if (!deletions) bindValue(stmt, it->second);
+                    ok = sqlite3_step(stmt) == SQLITE_DONE;
+                }
+            ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!ok) {
+                const std::string reason = describe(db, sqlite3_extended_errcode(db));
+                if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                failed(std::to_string(pending.size()) + " change" + (pending.size() == 1 ? "" : "s"), reason);
+                return false;
+            }
         }
-        for (auto it = values.begin(); ok && it != values.end(); ++it) {
-            sqlite3_stmt* stmt = store.upsert.get();
-            ResetOnExit reset{stmt};
-            bindText(stmt, 1, it->first);
-            bindValue(stmt, it->second);
-            ok = sqlite3_step(stmt) == SQLITE_DONE;
-        }
-        ok = ok && sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-        if (!ok) {
-            const std::string reason = describe(db, sqlite3_extended_errcode(db));
-            if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            reportFailure("cannot rewrite profile store " + file.string() + ": " + reason);
-            return false;
-        }
-        if (!inSync)
-            log.info("profile store " + file.string() + " is written again (" + std::to_string(values.size()) +
-                     " entries)");
-        inSync = true;
+        if (outageLogged)
+            log.info("profile store " + file.string() + " is written again (" + std::to_string(pending.size()) +
+                     " pending change" + (pending.size() == 1 ? "" : "s") + " saved)");
+        pending.clear();
+        lastError.clear();
+        outageLogged = false;
         return true;
     }
 
     void save() {
-        if (!catchUp()) return;
+        checkMoved();
+        if (!retryPending() || reopen) return;
+        // After a checkpoint the background thread may still be running; this one truncates the journal.
+        std::lock_guard busy(checkpointer->running());
         sqlite3_stmt* stmt = store.checkpoint.get();
         ResetOnExit reset{stmt};
         const int rc = sqlite3_step(stmt);
@@ -469,12 +805,10 @@ struct Prefs::Impl {
     }
 };
 
-Prefs::Prefs(std::filesystem::path file, Log& log) : impl_(std::make_unique<Impl>(std::move(file), log)) {}
+Prefs::Prefs(std::filesystem::path file, Log& log, PrefsOptions options)
+    : impl_(std::make_unique<Impl>(std::move(file), log, options)) {}
 
-Prefs::~Prefs() {
-    // Last chance for changes that an outage kept in memory only.
-    impl_->catchUp();
-}
+Prefs::~Prefs() = default;
 
 int Prefs::getInt(std::string_view key, int fallback) const { return impl_->get<int>(key, fallback); }
 
@@ -487,38 +821,46 @@ std::string Prefs::getString(std::string_view key, std::string_view fallback) co
     return std::string(fallback);
 }
 
-void Prefs::setInt(std::string_view key, int value) {
-    if (impl_->alreadyStored<int>(key, value)) return;
-    PrefValue& slot = impl_->slot(key);
-    slot = value;
-    impl_->persist(key, slot);
+bool Prefs::setInt(std::string_view key, int value) {
+    if (impl_->unchanged<int>(key, value)) return impl_->answer(key);
+    impl_->slot(key) = value;
+    return impl_->commit(key);
 }
 
-void Prefs::setFloat(std::string_view key, float value) {
-    if (impl_->alreadyStored<float>(key, value)) return;
-    PrefValue& slot = impl_->slot(key);
-    slot = value;
-    impl_->persist(key, slot);
+bool Prefs::setFloat(std::string_view key, float value) {
+    if (impl_->unchanged<float>(key, value)) return impl_->answer(key);
+    impl_->slot(key) = value;
+    return impl_->commit(key);
 }
 
-void Prefs::setString(std::string_view key, std::string_view value) {
-    if (impl_->alreadyStored<std::string>(key, value)) return;
+bool Prefs::setString(std::string_view key, std::string_view value) {
+    if (impl_->unchanged<std::string>(key, value)) return impl_->answer(key);
     PrefValue& slot = impl_->slot(key);
     // Assigning into the held string reuses its buffer when the key already holds a string.
     if (auto* text = std::get_if<std::string>(&slot))
         text->assign(value);
     else
         slot = std::string(value);
-    impl_->persist(key, slot);
+    return impl_->commit(key);
 }
 
 bool Prefs::hasKey(std::string_view key) const { return impl_->values.find(key) != impl_->values.end(); }
 
-void Prefs::deleteKey(std::string_view key) { impl_->erase(key); }
+bool Prefs::deleteKey(std::string_view key) { return impl_->erase(key); }
 
-void Prefs::deleteAll() { impl_->eraseAll(); }
+bool Prefs::deleteAll() { return impl_->eraseAll(); }
+
+bool Prefs::retryPending() { return impl_->retryPending(); }
 
 void Prefs::save() { impl_->save(); }
+
+std::size_t Prefs::pendingCount() const { return impl_->pending.size(); }
+
+const std::string& Prefs::lastError() const { return impl_->lastError; }
+
+std::uint64_t Prefs::failedWriteCount() const { return impl_->failedWrites; }
+
+std::uint64_t Prefs::checkpointCount() const { return impl_->checkpointer ? impl_->checkpointer->completed() : 0; }
 
 std::vector<PrefEntry> Prefs::entries() const {
     std::vector<PrefEntry> result;

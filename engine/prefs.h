@@ -1,7 +1,12 @@
 #pragma once
 // Persistent key-value store of ints, floats and strings. Reads come from an in-memory copy loaded at
 // start; every write is committed to `profile.sqlite3` (WAL journal) at once, so a crash or a kill loses
-// nothing that was written.
+// nothing whose write reported it saved. A write that cannot be committed (another process holds the
+// file's lock, the disk is full) is kept pending in memory, visible to reads, and retried at every frame
+// end and at save(); it never waits for another process. The journal is checkpointed into the main file by
+// a background thread, so no write pays for it.
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
@@ -27,30 +32,61 @@ struct PrefEntry {
     PrefValue value;
 };
 
+struct PrefsOptions {
+    // Journal size, in pages, at which the background thread checkpoints it into the main file.
+    int checkpointPages = 1000;
+    // A journal this many times checkpointPages long is brought back to its start even while writes keep
+    // coming, at the price of one short wait of a write (continuous writing never lets it catch up alone).
+    int journalLimitFactor = 4;
+    // Largest main file, in pages, 0 for none: past it a write fails as on a full disk (tests use it).
+    int maxPages = 0;
+};
+
 class Prefs {
 public:
     // Opens or creates the store file. A file that is not a readable database is moved aside (kept, never
-    // deleted), an error line is logged and a fresh store starts. Throws StorageError when no store can be
-    // created at `file`.
-    Prefs(std::filesystem::path file, Log& log);
+    // deleted), an error line is logged and a fresh store starts. Entries of an unexpected type are dropped
+    // (or converted where no information is lost) one by one, each named in an error line, after a copy of
+    // the file was kept aside. Throws StorageError when no store can be created at `file`.
+    Prefs(std::filesystem::path file, Log& log, PrefsOptions options = {});
     ~Prefs();
     Prefs(const Prefs&) = delete;
     Prefs& operator=(const Prefs&) = delete;
 
     // A read of a missing key, or of a key that holds another type, returns `fallback` and creates nothing.
+    // Reads see pending writes.
     int getInt(std::string_view key, int fallback = 0) const;
     float getFloat(std::string_view key, float fallback = 0.0f) const;
     std::string getString(std::string_view key, std::string_view fallback = {}) const;
 
-    void setInt(std::string_view key, int value);
-    void setFloat(std::string_view key, float value);
-    void setString(std::string_view key, std::string_view value);
+    // Each write returns true when the change is in the file (durable), false when it is kept pending
+    // in memory (see lastError()). Writing the value a key already holds writes nothing and answers
+    // whether that key is saved.
+    bool setInt(std::string_view key, int value);
+    bool setFloat(std::string_view key, float value);
+    bool setString(std::string_view key, std::string_view value);
 
     bool hasKey(std::string_view key) const;
-    void deleteKey(std::string_view key);
-    void deleteAll();
-    // Writes are already durable; this also checkpoints the journal into the main file (pause and quit).
+    bool deleteKey(std::string_view key);
+    // Deletes every key this store holds, one by one: rows another process added meanwhile are its own.
+    bool deleteAll();
+
+    // Commits every pending change, without waiting for another process's lock; returns allSaved().
+    // Does nothing when nothing is pending. The engine calls it at every frame end.
+    bool retryPending();
+    // retryPending(), then checkpoints the journal into the main file (pause, quit, engine end).
     void save();
+
+    // Changed keys that the file does not hold yet; 0 when every write is saved.
+    std::size_t pendingCount() const;
+    bool allSaved() const { return pendingCount() == 0; }
+    // Why the pending changes could not be committed; empty when every write is saved.
+    const std::string& lastError() const;
+    // Write calls answered "not saved" since the store opened; a caller compares two readings to learn
+    // whether anything it ran failed to save.
+    std::uint64_t failedWriteCount() const;
+    // Checkpoints the background thread has completed since the store opened.
+    std::uint64_t checkpointCount() const;
 
     // Every entry, ordered by key.
     std::vector<PrefEntry> entries() const;

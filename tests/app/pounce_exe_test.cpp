@@ -2,6 +2,7 @@
 #include "engine_fixture.h"
 
 #include <nlohmann/json.hpp>
+#include <sqlite3.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,11 +39,13 @@ struct Outcome {
 class PounceExeTest : public ::testing::Test {
 protected:
     // Runs pounce (or `binary`) with `args`, feeding `input` on standard input.
-    Outcome run(const std::string& args, const std::string& input = "", const fs::path& binary = pounceBinary()) {
+    // `shell` runs first in the same shell (a resource limit, say).
+    Outcome run(const std::string& args, const std::string& input = "", const fs::path& binary = pounceBinary(),
+                const std::string& shell = "") {
         EXPECT_TRUE(fs::exists(binary)) << binary;
         const fs::path in = dir.path() / "in.txt", out = dir.path() / "out.txt", err = dir.path() / "err.txt";
         std::ofstream(in, std::ios::binary) << input;
-        const std::string command = "'" + binary.string() + "' " + args + " <'" + in.string() + "' >'" + out.string() +
+        const std::string command = shell + "'" + binary.string() + "' " + args + " <'" + in.string() + "' >'" + out.string() +
                                     "' 2>'" + err.string() + "'";
         const int status = std::system(command.c_str());
         Outcome r;
@@ -149,6 +152,35 @@ TEST_F(PounceExeTest, AnInstalledCopyFindsItsDataNextToItAndContentDirOverridesI
     r = run("drive --content-dir '" + mine.string() + "' --data-dir " + dataDir(), session, moved / "bin" / "pounce");
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find((mine / "free_world.json").string() + ": cannot be read"), std::string::npos) << r.err;
+}
+
+TEST_F(PounceExeTest, WritesTheStoreCannotSaveAnswerNotOkAndTheExitSaysSo) {
+    // A file size limit stands in for a full disk; 400 blocks are 200-400 KB, whichever the shell's unit.
+    const std::string input = R"({"cmd":"set_prefs","prefs":{"big":{"type":"string","value":")" +
+                              std::string(700'000, 'x') + "\"}}}\n" R"({"cmd":"step"})" "\n" R"({"cmd":"quit"})" "\n";
+    const Outcome drive = run("drive --data-dir " + dataDir(), input, pounceBinary(), "ulimit -f 400; ");
+    const auto list = replies(drive.out);
+    ASSERT_EQ(list.size(), 3u) << drive.out;
+    EXPECT_EQ(list[0]["ok"], false);
+    EXPECT_NE(list[0].value("error", "").find("not saved"), std::string::npos) << list[0];
+    EXPECT_EQ(list[2]["ok"], false) << "quit says that a write is unsaved";
+    EXPECT_EQ(drive.exitCode, 3) << drive.err;
+    EXPECT_NE(drive.err.find("not saved"), std::string::npos) << drive.err;
+
+    // The headless run's first-run write, with another process holding the file's lock the whole time.
+    const fs::path fresh = dir.path() / "fresh";
+    fs::create_directories(fresh);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((fresh / "profile.sqlite3").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other,
+                           "PRAGMA journal_mode=WAL; CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, "
+                           "value) WITHOUT ROWID; BEGIN EXCLUSIVE",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const Outcome headless = run("--data-dir '" + fresh.string() + "'");
+    sqlite3_close(other);
+    EXPECT_EQ(headless.exitCode, 3) << headless.err;
+    EXPECT_NE(headless.err.find("not saved"), std::string::npos) << headless.err;
 }
 
 } // namespace

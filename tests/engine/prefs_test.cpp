@@ -2,6 +2,8 @@
 
 #include "engine/log.h"
 
+#include "engine_fixture.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -13,6 +15,8 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
 #include <sstream>
 
 namespace engine {
@@ -213,6 +217,7 @@ void validStore(const fs::path& path, int entries = 3) {
     Prefs prefs(path, quiet);
     for (int i = 0; i < entries; ++i) prefs.setString("key" + std::to_string(i), std::string(100, 'v'));
     prefs.setInt("number", 1);
+    prefs.setFloat("ratio", 0.5f);
 }
 
 const DamageCase kDamageCases[] = {
@@ -225,16 +230,6 @@ const DamageCase kDamageCases[] = {
     {"PrefsTableOfAnotherShape",
      [](const fs::path& p) {
          rawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)");
-     }},
-    {"UnknownTypeTagStillInWal",
-     [](const fs::path& p) {
-         validStore(p);
-         rawExec(p, "PRAGMA journal_mode=WAL; UPDATE prefs SET type = 7 WHERE key = 'number'", true);
-     }},
-    {"IntTagWithTextValue",
-     [](const fs::path& p) {
-         validStore(p);
-         rawExec(p, "UPDATE prefs SET value = 'seven' WHERE key = 'number'");
      }},
     {"CorruptPage",
      [](const fs::path& p) {
@@ -342,33 +337,214 @@ TEST_F(PrefsTest, RemovedFileIsWrittenAnewFromMemory) {
     }
 }
 
-TEST_F(PrefsTest, FailedWritesStayInMemoryAndReachTheFileOnceItIsWritable) {
+// Another process's connection holding the write lock, as a second game or a sqlite shell would.
+class LockHolder {
+public:
+    explicit LockHolder(const fs::path& path) {
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db_), SQLITE_OK);
+        exec("BEGIN EXCLUSIVE");
+    }
+    ~LockHolder() {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(db_);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+    void exec(const char* sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db_, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+        sqlite3_free(error);
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+TEST_F(PrefsTest, WritesToALockedFileStayPendingAndLandLaterWithoutTouchingOtherRows) {
     Prefs prefs(file, log);
-    prefs.setInt("a", 1);
-    prefs.setInt("gone", 1);
+    ASSERT_TRUE(prefs.setInt("a", 1));
+    ASSERT_TRUE(prefs.setInt("gone", 1));
+    {
+        LockHolder other(file);
+        other.exec("INSERT INTO prefs VALUES('theirs', 0, 5)");
+        EXPECT_FALSE(prefs.setInt("b", 2));
+        EXPECT_FALSE(prefs.deleteKey("gone"));
+        EXPECT_FALSE(prefs.setInt("b", 2)) << "setting the pending value again is still not saved";
+        EXPECT_TRUE(prefs.setInt("a", 1)) << "a key the file already holds is saved";
+        EXPECT_EQ(prefs.getInt("b"), 2);
+        EXPECT_FALSE(prefs.hasKey("gone"));
+        EXPECT_EQ(prefs.pendingCount(), 2u);
+        EXPECT_FALSE(prefs.allSaved());
+        EXPECT_EQ(prefs.failedWriteCount(), 3u);
+        EXPECT_NE(prefs.lastError().find("locked"), std::string::npos) << prefs.lastError();
+        EXPECT_NE(prefs.lastError().find(file.string()), std::string::npos) << prefs.lastError();
+        EXPECT_FALSE(prefs.retryPending()) << "the lock is still held";
+        ASSERT_EQ(log.lines().size(), 1u) << "one error per outage, not one per write";
+        EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
+        EXPECT_NE(log.lines()[0].text.find("'b'"), std::string::npos) << log.lines()[0].text;
+        other.exec("COMMIT");
+    }
+    EXPECT_TRUE(prefs.retryPending());
+    EXPECT_TRUE(prefs.allSaved());
+    EXPECT_EQ(prefs.lastError(), "");
+    EXPECT_TRUE(prefs.setInt("c", 3));
 
-    // Another process holding the write lock makes every write fail after the busy timeout.
-    sqlite3* other = nullptr;
-    ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    EXPECT_NO_THROW(prefs.deleteKey("gone"));
-    EXPECT_NO_THROW(prefs.setInt("b", 2));
-    EXPECT_EQ(prefs.getInt("b"), 2);
-    EXPECT_FALSE(prefs.hasKey("gone"));
-    ASSERT_EQ(log.lines().size(), 1u) << "one error per outage, not one per write";
-    EXPECT_EQ(log.lines()[0].level, LogLevel::Error);
-    EXPECT_NE(log.lines()[0].text.find(file.string()), std::string::npos);
-    EXPECT_NE(log.lines()[0].text.find("'gone'"), std::string::npos) << log.lines()[0].text;
-    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_close(other);
-
-    prefs.setInt("c", 3); // the first write after the outage brings the file up to date
     Log second{LogLevel::Off};
     Prefs reader(file, second);
-    EXPECT_EQ(reader.getInt("c"), 3);
     EXPECT_EQ(reader.getInt("a"), 1);
     EXPECT_EQ(reader.getInt("b"), 2);
+    EXPECT_EQ(reader.getInt("c"), 3);
     EXPECT_FALSE(reader.hasKey("gone"));
+    EXPECT_EQ(reader.getInt("theirs"), 5) << "a row another process committed survives the retry";
+}
+
+// First column of the first row, as text; never checkpoints, so a journal stays where it is.
+std::string rawQuery(const fs::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    std::string result = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+            result = sqlite3_column_text(stmt, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)) : "";
+        else
+            result = sqlite3_errmsg(db);
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+std::string dumpTable(const fs::path& path) {
+    return rawQuery(path, "SELECT group_concat(quote(key) || ':' || quote(type) || ':' || quote(value), ' ') "
+                          "FROM (SELECT * FROM prefs ORDER BY key)");
+}
+
+TEST_F(PrefsTest, AFullFileKeepsTheWritePendingUntilDeletionsMakeRoom) {
+    Prefs prefs(file, log, PrefsOptions{.maxPages = 12});
+    const std::string big(3000, 'x');
+    int saved = 0;
+    while (saved < 100 && prefs.setString("big" + std::to_string(saved), big)) ++saved;
+    ASSERT_LT(saved, 100) << "the size limit never filled the file";
+    const std::string overflow = "big" + std::to_string(saved);
+    EXPECT_EQ(prefs.getString(overflow), big);
+    EXPECT_EQ(prefs.pendingCount(), 1u);
+    EXPECT_NE(prefs.lastError().find("full"), std::string::npos) << prefs.lastError();
+    EXPECT_FALSE(prefs.retryPending());
+    EXPECT_EQ(rawQuery(file, "SELECT count(*) FROM prefs WHERE key = '" + overflow + "'"), "0");
+
+    // The deletions go into the same retry, ahead of the pending write, and make room for it.
+    prefs.deleteKey("big0");
+    prefs.deleteKey("big1");
+    EXPECT_TRUE(prefs.deleteKey("big2"));
+    EXPECT_TRUE(prefs.allSaved());
+    EXPECT_EQ(rawQuery(file, "SELECT count(*) FROM prefs WHERE key = '" + overflow + "'"), "1");
+    EXPECT_EQ(rawQuery(file, "SELECT count(*) FROM prefs WHERE key IN ('big0', 'big1', 'big2')"), "0");
+}
+
+TEST_F(PrefsTest, ChangesStillPendingWhenTheStoreClosesAreNamedInTheLog) {
+    { Prefs create(file, log); }
+    {
+        LockHolder other(file);
+        Prefs prefs(file, log); // opening only reads, so another process's write lock does not stop it
+        EXPECT_FALSE(prefs.setString("name", "Tig"));
+        prefs.save();
+        EXPECT_FALSE(prefs.allSaved());
+    }
+    EXPECT_TRUE(log.contains("closing with 1 unsaved change", LogLevel::Error));
+    EXPECT_EQ(rawQuery(file, "SELECT count(*) FROM prefs"), "0");
+}
+
+struct BadEntryCase {
+    const char* name;
+    const char* sql;  // run behind the store's back on a valid store
+    const char* named; // how the error line names the entry
+    const char* key;  // the entry's key, or null when the key itself is bad
+    std::optional<PrefValue> kept; // what a read sees afterwards; empty when the entry is dropped
+    bool inJournal = false;
+};
+
+void PrintTo(const BadEntryCase& bad, std::ostream* out) { *out << bad.name; }
+
+const BadEntryCase kBadEntryCases[] = {
+    {"WholeRealInAnInt", "UPDATE prefs SET value = 3.0 WHERE key = 'number'", "'number'", "number", 3},
+    {"FractionInAnInt", "UPDATE prefs SET value = 3.5 WHERE key = 'number'", "'number'", "number", {}},
+    {"TextInAnInt", "UPDATE prefs SET value = 'seven' WHERE key = 'number'", "'number'", "number", {}},
+    {"NullInAnInt", "UPDATE prefs SET value = NULL WHERE key = 'number'", "'number'", "number", {}},
+    {"IntegerBeyondAnInt", "UPDATE prefs SET value = 4294967296 WHERE key = 'number'", "'number'", "number", {}},
+    {"IntegerInAFloat", "UPDATE prefs SET value = 2 WHERE key = 'ratio'", "'ratio'", "ratio", 2.0f},
+    {"IntegerTooPreciseForAFloat", "UPDATE prefs SET value = 16777217 WHERE key = 'ratio'", "'ratio'", "ratio", {}},
+    {"RealBeyondAFloat", "UPDATE prefs SET value = 1e300 WHERE key = 'ratio'", "'ratio'", "ratio", {}},
+    {"TextInAFloat", "UPDATE prefs SET value = 'half' WHERE key = 'ratio'", "'ratio'", "ratio", {}},
+    {"BlobInAString", "UPDATE prefs SET value = x'00ff' WHERE key = 'key0'", "'key0'", "key0", {}},
+    {"NumberInAString", "UPDATE prefs SET value = 12 WHERE key = 'key0'", "'key0'", "key0", {}},
+    {"UnknownTypeTagStillInTheJournal", "PRAGMA journal_mode=WAL; UPDATE prefs SET type = 7 WHERE key = 'number'",
+     "'number'", "number", {}, true},
+    {"KeyThatIsNotText", "INSERT INTO prefs VALUES(x'6b6579', 0, 1)", "with a key of a blob", nullptr, {}},
+};
+
+class PrefsBadEntryTest : public PrefsTest, public ::testing::WithParamInterface<BadEntryCase> {};
+
+TEST_P(PrefsBadEntryTest, OnlyTheBadEntryGoesAndACopyOfTheFileIsKept) {
+    const BadEntryCase& bad = GetParam();
+    validStore(file);
+    rawExec(file, bad.sql, bad.inJournal);
+    const std::string before = dumpTable(file);
+    std::map<std::string, PrefValue> expected = {{"key0", std::string(100, 'v')}, {"key1", std::string(100, 'v')},
+                                                 {"key2", std::string(100, 'v')}, {"number", 1},
+                                                 {"ratio", 0.5f}};
+    if (bad.key) expected.erase(bad.key);
+    if (bad.key && bad.kept) expected.emplace(bad.key, *bad.kept);
+    auto checkEntries = [&](const Prefs& prefs) {
+        const std::vector<PrefEntry> read = prefs.entries();
+        ASSERT_EQ(read.size(), expected.size());
+        for (const PrefEntry& entry : read) {
+            ASSERT_TRUE(expected.contains(entry.key)) << entry.key;
+            EXPECT_TRUE(sameValue(entry.value, expected.at(entry.key))) << entry.key;
+        }
+    };
+
+    {
+        Prefs prefs(file, log);
+        checkEntries(prefs);
+        EXPECT_TRUE(prefs.allSaved());
+    }
+    const std::vector<fs::path> copies = damagedCopies();
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(dumpTable(copies[0]), before) << "the copy holds the store as it was, bad entry included";
+    EXPECT_TRUE(log.contains(copies[0].string(), LogLevel::Error));
+    EXPECT_TRUE(log.contains(std::string("entry ") + bad.named, LogLevel::Error));
+    EXPECT_NE(dumpTable(file), before) << "the file itself is repaired";
+
+    Log quiet{LogLevel::Info};
+    Prefs reopened(file, quiet);
+    checkEntries(reopened);
+    EXPECT_TRUE(quiet.lines().empty()) << quiet.lines().front().text;
+    EXPECT_EQ(damagedCopies().size(), 1u);
+}
+
+std::string badEntryName(const ::testing::TestParamInfo<BadEntryCase>& param) { return param.param.name; }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrefsBadEntryTest, ::testing::ValuesIn(kBadEntryCases), badEntryName);
+
+// The engine retries at every frame end; frames keep running while another process holds the lock.
+class PrefsFrameTest : public testing_support::EngineTest {};
+
+TEST_F(PrefsFrameTest, FramesRunWhileTheFileIsLockedAndTheNextFrameEndSavesThePendingWrite) {
+    Prefs& prefs = engine().prefs();
+    const fs::path file = prefs.file();
+    {
+        LockHolder other(file);
+        EXPECT_FALSE(prefs.setInt("coins", 7));
+        stepFrames(3);
+        EXPECT_EQ(engine().time().frameCount(), 3);
+        EXPECT_FALSE(prefs.allSaved());
+        EXPECT_EQ(prefs.getInt("coins"), 7);
+        other.exec("COMMIT");
+    }
+    stepFrames(1);
+    EXPECT_TRUE(prefs.allSaved());
+    EXPECT_EQ(rawQuery(file, "SELECT value FROM prefs WHERE key = 'coins'"), "7");
 }
 
 } // namespace

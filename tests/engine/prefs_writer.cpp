@@ -1,6 +1,7 @@
 // Child of the durability test: writes to a store until it is killed, reporting each write on stdout.
 // "> key type value" is printed before a write and "key type value" once it has returned, so the parent
-// knows exactly which write may or may not have landed when the kill came.
+// knows exactly which write may or may not have landed when the kill came. A write the store answers as
+// not saved ends the writer, since only saved writes may be reported.
 #include "engine/log.h"
 #include "engine/prefs.h"
 
@@ -21,6 +22,11 @@ std::string floatText(float value) {
     char text[32];
     const auto result = std::to_chars(text, text + sizeof text, value); // shortest text that reads back exactly
     return std::string(text, result.ptr);
+}
+
+int notSaved(const engine::Prefs& prefs) {
+    std::fprintf(stderr, "prefs_writer: a write was not saved: %s\n", prefs.lastError().c_str());
+    return 4;
 }
 
 } // namespace
@@ -48,14 +54,14 @@ int main(int argc, char** argv) {
             case 0: case 1: case 2: {
                 const int value = static_cast<int>(seed * 1'000'003u + static_cast<unsigned>(i));
                 report("> ", key, "int", std::to_string(value));
-                prefs.setInt(key, value);
+                if (!prefs.setInt(key, value)) return notSaved(prefs);
                 report("", key, "int", std::to_string(value));
                 break;
             }
             case 3: case 4: case 5: {
                 const float value = static_cast<float>(i) / 7.0f + static_cast<float>(seed);
                 report("> ", key, "float", floatText(value));
-                prefs.setFloat(key, value);
+                if (!prefs.setFloat(key, value)) return notSaved(prefs);
                 report("", key, "float", floatText(value));
                 break;
             }
@@ -64,13 +70,13 @@ int main(int argc, char** argv) {
                 std::string value = std::string("s").append(std::to_string(seed)).append("-");
                 value.append(std::to_string(i)).append((pick / 400) % 3000, 'x');
                 report("> ", key, "string", value);
-                prefs.setString(key, value);
+                if (!prefs.setString(key, value)) return notSaved(prefs);
                 report("", key, "string", value);
                 break;
             }
             default:
                 report("> ", key, "del", "-");
-                prefs.deleteKey(key);
+                if (!prefs.deleteKey(key)) return notSaved(prefs);
                 report("", key, "del", "-");
             }
         }
