@@ -9,10 +9,20 @@ namespace engine {
 
 Transform::Transform() { passes_ = 0; }
 
+// A transform that is dirty has its whole subtree dirty, each counted and listed when it became so (a world
+// pose is only computed with its ancestors'), so the walk stops there.
 void Transform::markDirty() {
-    if (dirty_) return; // children are dirty already: marking is always done for the whole subtree
+    if (dirty_) return;
     dirty_ = true;
+    ++version_;
+    reportChange();
     for (auto* c : children_) c->markDirty();
+}
+
+void Transform::watch(std::vector<std::uint32_t>* changes, std::uint32_t key) {
+    changes_ = changes;
+    watchKey_ = key;
+    listed_ = false;
 }
 
 const Mat4& Transform::localToWorld() const {
