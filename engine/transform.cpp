@@ -9,8 +9,8 @@ namespace engine {
 
 Transform::Transform() { passes_ = 0; }
 
-// A transform that is dirty has its whole subtree dirty, each counted and listed when it became so (a world
-// pose is only computed with its ancestors'), so the walk stops there.
+// Stops at a transform already dirty: its subtree is dirty too (a world pose is only computed with its
+// ancestors'), and each of them was counted and listed when it became so and has not been read since.
 void Transform::markDirty() {
     if (dirty_) return;
     dirty_ = true;

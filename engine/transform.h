@@ -68,7 +68,8 @@ public:
     void unwatch() { watch(nullptr, 0); }
     bool watched() const { return changes_ != nullptr; }
     std::uint32_t watchKey() const { return watchKey_; }
-    // The watcher read the change: the next one is appended again.
+    // The watcher took the change: the next one is appended again. It must then read the pose (localToWorld),
+    // or a later move of an ancestor would stop at this still-dirty transform unlisted.
     void acknowledgeChange() { listed_ = false; }
     // Something the watcher mirrors besides the pose changed (the object's layer): lists the key as a move does.
     void reportChange() {
