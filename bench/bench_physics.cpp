@@ -1,5 +1,6 @@
-// Costs of the physics: queries among many colliders against few at the same density (the grid should keep
-// them flat), a fixed step with many moving triggers, and a raycast against a plain scan of every shape.
+// Costs of the physics: queries among many colliders against few at the same density, a frame between them
+// (the grid and the change tracking should keep them flat), destroying a crowd in one frame (linear), a fixed
+// step with many moving triggers, and a raycast against a plain scan of every shape.
 #include "bench_main.h"
 
 #include "engine/engine.h"
@@ -8,10 +9,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <random>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
@@ -69,24 +74,71 @@ std::vector<Vec3> queryPoints(float side) {
     return out;
 }
 
-void overlapAmong(benchmark::State& state, int count) {
+// The first query after a frame in which 1% of the colliders moved (at least one): the frame's step syncs the
+// movers, and the query must not look again at the colliders that stayed. Only the query is timed; the moves
+// and the frame are the setting it runs in.
+void overlapAfterFrame(benchmark::State& state, int count) {
     World w = makeWorld(count, false);
     auto& physics = w.engine->service<engine::Physics>();
     const auto points = queryPoints(w.side);
+    const std::size_t n = w.objects.size();
+    const std::size_t movers = std::max<std::size_t>(1, n / 100);
+    std::vector<Vec3> home;
+    for (auto* o : w.objects) home.push_back(o->transform().position());
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> sway(-0.25f, 0.25f);
+    std::vector<Vec3> offsets;
+    for (int k = 0; k < 1024; ++k) offsets.push_back({sway(rng), 0.0f, sway(rng)});
     std::vector<engine::Collider*> found;
-    std::size_t i = 0, total = 0;
+    std::size_t i = 0, next = 0, total = 0;
     for (auto _ : state) {
+        for (std::size_t k = 0; k < movers; ++k, ++next) // a little around home: the density stays as it was
+            w.objects[next % n]->transform().setPosition(home[next % n] + offsets[next & 1023]);
+        w.engine->frame(0.02);
+        const auto start = std::chrono::steady_clock::now();
         total += physics.overlap(points[i++ & 1023], kQueryRadius, found);
+        const auto end = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(found.data());
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["neighbours"] = static_cast<double>(total) / static_cast<double>(state.iterations());
 }
 
-void BM_OverlapSphere10k(benchmark::State& state) { overlapAmong(state, 10000); }
-BENCHMARK(BM_OverlapSphere10k);
+BENCHMARK_CAPTURE(overlapAfterFrame, 10000, 10000)->Name("overlap_10000")->UseManualTime();
+BENCHMARK_CAPTURE(overlapAfterFrame, 100, 100)->Name("overlap_100")->UseManualTime();
 
-void BM_OverlapSphere100(benchmark::State& state) { overlapAmong(state, 100); }
-BENCHMARK(BM_OverlapSphere100);
+// Destroying `count` objects, each with a collider and a body, in one frame: the whole crowd, a third of it
+// triggers touching others (so exits are sent as they go). Timed per destroyed object: the destroys and the
+// frame that carries them out.
+void destroyInOneFrame(benchmark::State& state, int count) {
+    for (auto _ : state) {
+        World w;
+        w.engine = std::make_unique<engine::Engine>(engine::EngineConfig{benchDir(), 1, engine::LogLevel::Off});
+        const int perSide = static_cast<int>(std::lround(std::sqrt(static_cast<double>(count))));
+        const float spacing = std::sqrt(kAreaPerCollider);
+        std::mt19937 rng(21);
+        std::uniform_real_distribution<float> jitter(0.0f, spacing);
+        for (int k = 0; k < count; ++k) {
+            auto& o = w.engine->createObject("d");
+            o.transform().setPosition({static_cast<float>(k % perSide) * spacing + jitter(rng), 0.5f,
+                                       static_cast<float>(k / perSide) * spacing + jitter(rng)});
+            auto& c = o.addComponent<engine::SphereCollider>();
+            c.setRadius(0.75f);
+            c.setTrigger(k % 3 == 0);
+            o.addComponent<engine::Rigidbody>().setKinematic(true);
+            w.objects.push_back(&o);
+        }
+        w.engine->frame(0.02);
+        const auto start = std::chrono::steady_clock::now();
+        for (auto* o : w.objects) w.engine->destroy(*o);
+        w.engine->frame(0.02);
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count() / count);
+    }
+}
+
+BENCHMARK_CAPTURE(destroyInOneFrame, 16000, 16000)->Name("destroy_16000")->UseManualTime()->Iterations(10);
+BENCHMARK_CAPTURE(destroyInOneFrame, 1000, 1000)->Name("destroy_1000")->UseManualTime()->Iterations(100);
 
 // 1,024 trigger spheres wandering at walking speed: one frame holding one fixed step each iteration, moves
 // included. The same frame with nothing moving is the baseline: what the static bookkeeping costs.
@@ -174,14 +226,22 @@ BENCHMARK(BM_RaycastScan10k);
 } // namespace
 
 int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    engine::bench::RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    // Manually timed runs carry suffixes ("/iterations:10/manual_time"); the goals name them plainly.
+    std::map<std::string, double> nanoseconds;
+    for (const auto& [name, ns] : reporter.nanoseconds()) nanoseconds[name.substr(0, name.find('/'))] = ns;
     // The last ratio reads as how many times the grid beats a scan.
-    const int rc = engine::bench::runWithRatios(argc, argv,
-                                                {
-                                                    {"BM_OverlapSphere10k", "BM_OverlapSphere100", 3.0},
-                                                    {"BM_TriggerStep1kMoving", "BM_TriggerStep1kStill", 0.0},
-                                                    {"BM_RaycastScan10k", "BM_Raycast10k", 0.0},
-                                                });
+    engine::bench::printRatios(nanoseconds, {
+                                                {"overlap_10000", "overlap_100", 3.0},
+                                                {"destroy_16000", "destroy_1000", 2.0},
+                                                {"BM_TriggerStep1kMoving", "BM_TriggerStep1kStill", 0.0},
+                                                {"BM_RaycastScan10k", "BM_Raycast10k", 0.0},
+                                            });
     std::error_code ec;
     std::filesystem::remove_all(benchDir(), ec);
-    return rc;
+    return 0;
 }

@@ -15,7 +15,12 @@ Engine& GameObject::engine() const { return scene_->engine(); }
 
 const std::shared_ptr<detail::Arena>& GameObject::componentArena() const { return engine().componentArena_; }
 
-void GameObject::setLayer(int layer) { layer_ = layer < 0 ? 0 : (layer > 31 ? 31 : layer); }
+void GameObject::setLayer(int layer) {
+    const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
+    if (clamped == layer_) return;
+    layer_ = clamped;
+    if (transform_) transform_->reportChange(); // the physics mirrors the layer with the pose
+}
 
 bool GameObject::shouldBeActive() const {
     if (destroyed_ || !activeSelf_) return false;

@@ -1,8 +1,9 @@
 // The physics step: registration, sync and broad phase, pair search, the contact diff and sending.
 //
-// Every registered collider owns a slot: its world shape, bounds, grid cells and the transform they were
-// built from. A sync compares each slot's transform with the one it was built from and rebuilds (and
-// re-bins) only what moved, so static colliders cost one matrix compare a step. Pair search then tests only
+// Every registered collider owns a slot: its world shape, bounds, grid cells and the transform version they
+// were built from. Each collider's transform is watched: it lists itself when its world pose (or its object's
+// layer) changes, and a sync, at each step and each query, rebuilds (and re-bins) only the listed and the
+// stale slots, so a static collider costs nothing after it was first built. Pair search then tests only
 // the colliders that moved or changed; pairs of two unmoved colliders keep last step's answer. The touching
 // pairs are kept sorted by the creation order of both colliders, which makes the enter/stay/exit diff a merge
 // and the event order deterministic.
@@ -53,6 +54,7 @@ void Physics::add(Collider& c) {
     c.physics_ = this;
     c.slot_ = static_cast<std::int32_t>(id);
     ++live_;
+    watch(c, id);
     attach(c, findBody(c));
 }
 
@@ -67,16 +69,16 @@ void Physics::remove(Collider& c) {
     const auto id = static_cast<std::uint32_t>(c.slot_);
     std::vector<Event> exits;
     if (slots_[id].contacts > 0) {
-        for (Pair& p : contacts_) {
-            if (p.dead || (p.a != id && p.b != id)) continue;
+        forEachContactOf(id, [&](Pair& p) {
             p.dead = true;
             --slots_[p.a].contacts;
             --slots_[p.b].contacts;
             if (p.kind == PairKind::Trigger) exits.push_back(eventFor(TriggerExit, p));
-        }
+        });
     }
     attach(c, nullptr);
     unbin(id);
+    unwatch(c, id);
     slots_[id].collider = nullptr;
     hot_[id].layerMask = 0;
     free_.push_back(id);
@@ -90,22 +92,83 @@ void Physics::remove(Collider& c) {
     }
 }
 
-void Physics::markChanged(const Collider& c) {
-    if (c.slot_ < 0) return;
-    Slot& s = slots_[static_cast<std::size_t>(c.slot_)];
+// The touching pairs of a slot, in contact order, without a walk over every contact: those where it is the
+// later collider (earlier partners first) through an index by the later side, then its own run as the
+// earlier one. Removing a whole crowd in one frame therefore costs what its contacts do.
+template <class F>
+void Physics::forEachContactOf(std::uint32_t id, F&& f) {
+    const std::uint64_t seq = slots_[id].seq;
+    if (!byLaterBuilt_) {
+        byLater_.resize(contacts_.size());
+        for (std::uint32_t i = 0; i < byLater_.size(); ++i) byLater_[i] = i;
+        std::sort(byLater_.begin(), byLater_.end(), [&](std::uint32_t x, std::uint32_t y) {
+            return contacts_[x].seqB != contacts_[y].seqB ? contacts_[x].seqB < contacts_[y].seqB : x < y;
+        });
+        byLaterBuilt_ = true;
+    }
+    auto later = std::lower_bound(byLater_.begin(), byLater_.end(), seq,
+                                  [&](std::uint32_t i, std::uint64_t v) { return contacts_[i].seqB < v; });
+    for (; later != byLater_.end() && contacts_[*later].seqB == seq; ++later)
+        if (!contacts_[*later].dead) f(contacts_[*later]);
+    auto own = std::lower_bound(contacts_.begin(), contacts_.end(), seq,
+                                [](const Pair& p, std::uint64_t v) { return p.seqA < v; });
+    for (; own != contacts_.end() && own->seqA == seq; ++own)
+        if (!own->dead) f(*own);
+}
+
+// The slots of one transform form a chain from the one whose number the transform lists when it changes.
+void Physics::watch(Collider& c, std::uint32_t id) {
+    Transform& t = c.transform();
+    if (!t.watched()) {
+        t.watch(&changes_, id);
+        return;
+    }
+    const std::uint32_t head = t.watchKey();
+    slots_[id].nextOnTransform = slots_[head].nextOnTransform;
+    slots_[head].nextOnTransform = id;
+}
+
+void Physics::unwatch(Collider& c, std::uint32_t id) {
+    Transform& t = c.transform();
+    const std::uint32_t head = t.watchKey();
+    const std::uint32_t next = slots_[id].nextOnTransform;
+    slots_[id].nextOnTransform = kNoSlot;
+    if (head == id) {
+        if (next == kNoSlot) {
+            t.unwatch();
+            return;
+        }
+        // Listed under the old number, perhaps: the rest of the chain is synced anyway.
+        t.watch(&changes_, next);
+        for (std::uint32_t k = next; k != kNoSlot; k = slots_[k].nextOnTransform) markStale(k);
+        return;
+    }
+    for (std::uint32_t k = head; k != kNoSlot; k = slots_[k].nextOnTransform)
+        if (slots_[k].nextOnTransform == id) {
+            slots_[k].nextOnTransform = next;
+            return;
+        }
+}
+
+void Physics::markStale(std::uint32_t id) {
+    Slot& s = slots_[id];
     if (!s.stale) {
         s.stale = true;
-        stale_.push_back(static_cast<std::uint32_t>(c.slot_));
+        stale_.push_back(id);
     }
+}
+
+void Physics::markChanged(const Collider& c) {
+    if (c.slot_ >= 0) markStale(static_cast<std::uint32_t>(c.slot_));
 }
 
 void Physics::add(Rigidbody& b) {
     if (shutDown_ || b.physics_) return;
     b.physics_ = this;
-    auto pos = std::upper_bound(bodies_.begin(), bodies_.end(), &b, [](const Rigidbody* x, const Rigidbody* y) {
-        return x->creationSeq() < y->creationSeq();
-    });
-    bodies_.insert(pos, &b);
+    const BodyEntry entry{b.creationSeq(), &b};
+    auto pos = std::upper_bound(bodies_.begin(), bodies_.end(), entry,
+                                [](const BodyEntry& x, const BodyEntry& y) { return x.seq < y.seq; });
+    bodies_.insert(pos, entry);
     for (Collider* c : b.gameObject().getComponentsInChildren<Collider>())
         if (c->physics_ == this) attach(*c, findBody(*c));
 }
@@ -113,13 +176,26 @@ void Physics::add(Rigidbody& b) {
 void Physics::remove(Rigidbody& b) {
     if (!b.physics_) return;
     b.physics_ = nullptr;
-    std::erase(bodies_, &b);
+    // Left as a hole, swept once before the next step: a crowd of bodies leaves in linear time.
+    auto [first, last] = std::equal_range(bodies_.begin(), bodies_.end(), BodyEntry{b.creationSeq(), nullptr},
+                                          [](const BodyEntry& x, const BodyEntry& y) { return x.seq < y.seq; });
+    for (auto it = first; it != last; ++it)
+        if (it->body == &b) {
+            it->body = nullptr;
+            bodyHoles_ = true;
+        }
     if (shutDown_) {
         b.colliders_.clear();
         return;
     }
     const auto attached = b.colliders_;
     for (Collider* c : attached) attach(*c, findBody(*c));
+}
+
+void Physics::compactBodies() {
+    if (!bodyHoles_) return;
+    std::erase_if(bodies_, [](const BodyEntry& e) { return !e.body; });
+    bodyHoles_ = false;
 }
 
 void Physics::markChanged(const Rigidbody& b) {
@@ -135,9 +211,18 @@ Rigidbody* Physics::findBody(const Collider& c) const {
 
 void Physics::attach(Collider& c, Rigidbody* body) {
     if (c.body_ == body) return;
-    if (c.body_) std::erase(c.body_->colliders_, &c);
+    if (c.body_) { // swap-remove: the order of a body's colliders means nothing
+        auto& list = c.body_->colliders_;
+        Collider* last = list.back();
+        list[c.bodyAt_] = last;
+        last->bodyAt_ = c.bodyAt_;
+        list.pop_back();
+    }
     c.body_ = body;
-    if (body) body->colliders_.push_back(&c);
+    if (body) {
+        c.bodyAt_ = static_cast<std::uint32_t>(body->colliders_.size());
+        body->colliders_.push_back(&c);
+    }
     markChanged(c);
 }
 
@@ -146,8 +231,13 @@ void Physics::attach(Collider& c, Rigidbody* body) {
 void Physics::sync(std::uint32_t id) {
     Slot& s = slots_[id];
     Collider& c = *s.collider;
-    const Mat4& m = c.transform().localToWorld();
+    const Transform& t = c.transform();
     const int layer = c.gameObject().layer();
+    if (!s.stale && t.version() == s.version && layer == s.layer) return;
+    ++resyncs_;
+    s.version = t.version();
+    const Mat4& m = t.localToWorld();
+    // Set back to where it stood: nothing to rebuild or search again.
     const bool movedShape = std::memcmp(&m, &s.matrix, sizeof(Mat4)) != 0;
     if (!s.stale && !movedShape && layer == s.layer) return;
     const bool rebuild = s.stale || movedShape;
@@ -179,6 +269,7 @@ void Physics::bin(std::uint32_t id) {
     s.binned = true;
     s.big = big;
     if (big) {
+        s.bigAt = static_cast<std::uint32_t>(big_.size());
         big_.push_back(id);
         return;
     }
@@ -196,8 +287,14 @@ void Physics::bin(std::uint32_t id) {
 void Physics::unbin(std::uint32_t id) {
     Slot& s = slots_[id];
     if (!s.binned) return;
-    if (s.big) std::erase(big_, id);
-    else grid_.remove(id, s.cells);
+    if (s.big) { // swap-remove: candidates are visited in no particular order
+        const std::uint32_t last = big_.back();
+        big_[s.bigAt] = last;
+        slots_[last].bigAt = s.bigAt;
+        big_.pop_back();
+    } else {
+        grid_.remove(id, s.cells);
+    }
     s.binned = s.big = false;
 }
 
@@ -232,26 +329,25 @@ void Physics::maybeRegrid() {
     }
 }
 
+// Only what changed: the slots of each transform that listed itself, and those marked stale.
 void Physics::syncTransforms() {
-    for (std::uint32_t id = 0; id < slots_.size(); ++id)
-        if (slots_[id].collider) sync(id);
-    for (std::uint32_t id : stale_) slots_[id].stale = false; // free slots left on the list
-    stale_.clear();
-    maybeRegrid();
-}
-
-void Physics::syncIfStale() {
-    const long frame = engine_.time().frameCount();
-    if (frame != syncedFrame_) {
-        syncedFrame_ = frame;
-        syncTransforms();
-        return;
+    if (!changes_.empty()) {
+        std::swap(changes_, draining_); // the transforms keep appending to changes_
+        for (std::uint32_t key : draining_) {
+            if (key >= slots_.size() || !slots_[key].collider) continue; // left since it was listed
+            Transform& t = slots_[key].collider->transform();
+            t.acknowledgeChange();
+            for (std::uint32_t id = t.watchKey(); id != kNoSlot; id = slots_[id].nextOnTransform) sync(id);
+        }
+        draining_.clear();
     }
-    if (stale_.empty()) return;
-    const auto pending = std::exchange(stale_, {});
-    for (std::uint32_t id : pending) {
-        if (slots_[id].collider) sync(id);
-        slots_[id].stale = false;
+    if (!stale_.empty()) {
+        std::swap(stale_, draining_);
+        for (std::uint32_t id : draining_) {
+            if (slots_[id].collider) sync(id);
+            slots_[id].stale = false; // free slots may be left on the list
+        }
+        draining_.clear();
     }
     maybeRegrid();
 }
@@ -276,13 +372,16 @@ void Physics::fixedStep() {
         if (p.kind == PairKind::Solid)
             if (auto k = shapes::contact(slots_[p.a].shape, slots_[p.b].shape)) resolve(p, *k);
     std::swap(contacts_, next_);
+    byLaterBuilt_ = false;
     for (std::uint32_t id : moved_) slots_[id].moved = false;
     moved_.clear();
     dispatch();
 }
 
 void Physics::integrate(float dt) {
-    for (Rigidbody* body : bodies_) {
+    compactBodies();
+    for (const BodyEntry& entry : bodies_) {
+        Rigidbody* body = entry.body;
         if (body->kinematic_) continue;
         if (body->useGravity) body->velocity += gravity_ * dt;
         if (!finite(body->velocity)) body->velocity = Vec3(0.0f);
@@ -528,13 +627,15 @@ void Physics::shutdown() {
     shutDown_ = true;
     for (Slot& s : slots_)
         if (s.collider) {
+            s.collider->transform().unwatch();
             s.collider->physics_ = nullptr;
             s.collider->slot_ = -1;
             s.collider->body_ = nullptr;
         }
-    for (Rigidbody* b : bodies_) {
-        b->physics_ = nullptr;
-        b->colliders_.clear();
+    for (const BodyEntry& e : bodies_) {
+        if (!e.body) continue;
+        e.body->physics_ = nullptr;
+        e.body->colliders_.clear();
     }
     slots_.clear();
     hot_.clear();
@@ -542,8 +643,11 @@ void Physics::shutdown() {
     big_.clear();
     moved_.clear();
     stale_.clear();
+    changes_.clear();
     bodies_.clear();
     contacts_.clear();
+    byLater_.clear();
+    byLaterBuilt_ = false;
     late_.clear();
     live_ = 0;
 }

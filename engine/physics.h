@@ -10,8 +10,8 @@
 // or destroys things never disturbs the step. A collider that is disabled, deactivated or destroyed while
 // touching sends its exits at once (or, during sending, right after the step's events).
 //
-// Queries see colliders where they stood at the last sync: every physics step, the first query of each frame,
-// and syncTransforms(). Code that moves things and queries in the same frame calls syncTransforms() first.
+// Queries see every collider where it stands now: each query, like each step, first re-syncs the colliders
+// whose transforms changed since the last sync (their own move, a parent's, a layer change), and only those.
 #include "engine/component.h"
 #include "engine/engine.h"
 #include "engine/math.h"
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -63,6 +64,7 @@ private:
     Physics* physics_ = nullptr; // set while registered
     std::int32_t slot_ = -1;
     Rigidbody* body_ = nullptr;
+    std::uint32_t bodyAt_ = 0;   // index in body_->colliders_
     bool trigger_ = false;
 };
 
@@ -132,6 +134,7 @@ public:
     float angularDrag = 0.05f;  // kept as data
     RigidbodyInterpolation interpolation = RigidbodyInterpolation::None; // kept as data; no presentation here
 
+    // Attached colliders, in no particular order.
     const std::vector<Collider*>& colliders() const { return colliders_; }
 
     void onEnable() override;
@@ -195,9 +198,12 @@ public:
     bool groundPlane() const { return ground_; }
     void setGroundPlane(bool on) { ground_ = on; }
 
-    // Brings every collider's shape and cell in line with its transform now.
+    // Brings every collider's shape and cell in line with its transform now. Queries and steps do it
+    // themselves; it costs what changed since the last sync.
     void syncTransforms();
     std::size_t colliderCount() const { return live_; }
+    // Colliders re-synced (shape or layer read again) since the start: one that did not change costs none.
+    std::uint64_t resyncCount() const { return resyncs_; }
     float cellSize() const { return grid_.cellSize(); }
 
     void fixedStep() override;
@@ -220,11 +226,16 @@ private:
     Rigidbody* findBody(const Collider& c) const;
     void attach(Collider& c, Rigidbody* body);
 
+    void watch(Collider& c, std::uint32_t id);
+    void unwatch(Collider& c, std::uint32_t id);
     void sync(std::uint32_t id);
     void bin(std::uint32_t id);
     void unbin(std::uint32_t id);
     void maybeRegrid();
-    void syncIfStale();
+    void markStale(std::uint32_t id);
+    void compactBodies();
+    template <class F>
+    void forEachContactOf(std::uint32_t id, F&& f);
 
     void integrate(float dt);
     void findPairs();
@@ -248,13 +259,22 @@ private:
     std::vector<std::uint32_t> big_;   // slots too large to bin
     std::vector<std::uint32_t> moved_; // slots whose shape changed since the last pair search
     std::vector<std::uint32_t> stale_; // slots to rebuild before their next use
-    std::vector<Rigidbody*> bodies_;   // by creation order
+    std::vector<std::uint32_t> changes_, draining_; // keys of watched transforms that changed (see Transform)
+    struct BodyEntry {
+        std::uint64_t seq;
+        Rigidbody* body; // null once removed, until the next compaction
+    };
+    std::vector<BodyEntry> bodies_;    // by creation order
+    bool bodyHoles_ = false;
     physics_detail::Grid grid_;
     std::vector<Pair> contacts_;       // pairs touching after the last step, by creation order
+    std::vector<std::uint32_t> byLater_; // indices into contacts_ by the later collider (built when needed)
+    bool byLaterBuilt_ = false;
     std::vector<Pair> next_;
     std::vector<Pair> fresh_;
     std::vector<Event> exits_, enters_, stays_, late_;
     std::vector<float> scratch_;
+    std::vector<std::pair<std::uint64_t, Collider*>> found_; // a query's hits with their creation order
     std::array<std::uint32_t, 32> matrix_;
     shapes::Aabb binned_{};            // covers every binned collider (grows; rebuilt with the grid)
     bool anyBinned_ = false;
@@ -265,7 +285,7 @@ private:
     std::size_t live_ = 0;
     std::size_t sizedFor_ = 0;         // collider count the cell size was chosen for
     std::uint32_t stamp_ = 0;
-    long syncedFrame_ = -1;
+    std::uint64_t resyncs_ = 0;
 };
 
 } // namespace engine

@@ -49,7 +49,7 @@ std::size_t Physics::overlap(const Vec3& center, float radius, std::vector<Colli
                              QueryTriggers triggers) {
     out.clear();
     if (!(radius >= 0.0f) || !std::isfinite(radius) || !finite(center) || shutDown_) return 0;
-    syncIfStale();
+    syncTransforms();
     const auto probe = shapes::Shape::sphere(center, radius);
     const shapes::Aabb b{center - Vec3(radius), center + Vec3(radius)};
     const std::uint32_t stamp = nextStamp();
@@ -62,10 +62,12 @@ std::size_t Physics::overlap(const Vec3& center, float radius, std::vector<Colli
         if (glm::dot(nearest - center, nearest - center) > radius * radius) return;
         const Slot& s = slots_[id];
         if (triggers == QueryTriggers::Ignore && s.trigger) return;
-        if (shapes::overlaps(probe, s.shape)) out.push_back(s.collider);
+        if (shapes::overlaps(probe, s.shape)) found_.push_back({s.seq, s.collider});
     });
-    std::sort(out.begin(), out.end(),
-              [](const Collider* x, const Collider* y) { return x->creationSeq() < y->creationSeq(); });
+    // By the order kept in the slots: reading it from each collider would cost a cache miss per hit.
+    std::sort(found_.begin(), found_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
+    for (const auto& f : found_) out.push_back(f.second);
+    found_.clear();
     return out.size();
 }
 
@@ -74,7 +76,7 @@ std::optional<RaycastHit> Physics::cast(const Vec3& origin, const Vec3& directio
     const float len = glm::length(direction);
     if (!(len > 1e-12f) || !finite(direction) || !finite(origin) || !(maxDistance >= 0.0f) || shutDown_)
         return std::nullopt;
-    syncIfStale();
+    syncTransforms();
     const Vec3 d = direction / len;
     const Vec3 inverse(1.0f / d.x, 1.0f / d.y, 1.0f / d.z); // infinite along an axis the ray does not move on
     std::optional<RaycastHit> best;

@@ -9,6 +9,7 @@ namespace engine {
 namespace physics_detail {
 enum class PairKind : std::uint8_t { Trigger, Solid };
 enum EventKind : int { TriggerExit, TriggerEnter, CollisionEnter, TriggerStay };
+inline constexpr std::uint32_t kNoSlot = ~0U;
 
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace physics_detail
@@ -26,6 +27,9 @@ struct Physics::Slot {
     shapes::Shape shape;
     physics_detail::CellRange cells;
     Mat4 matrix{0.0f};
+    std::uint64_t version = 0;                 // of the transform, when last synced
+    std::uint32_t nextOnTransform = physics_detail::kNoSlot; // the next slot of the same transform
+    std::uint32_t bigAt = 0;                   // index in big_ while big
     int layer = -1;
     bool trigger = false;
     bool dynamic = false;

@@ -9,10 +9,20 @@ namespace engine {
 
 Transform::Transform() { passes_ = 0; }
 
+// Stops at a transform already dirty: its subtree is dirty too (a world pose is only computed with its
+// ancestors'), and each of them was counted and listed when it became so and has not been read since.
 void Transform::markDirty() {
-    if (dirty_) return; // children are dirty already: marking is always done for the whole subtree
+    if (dirty_) return;
     dirty_ = true;
+    ++version_;
+    reportChange();
     for (auto* c : children_) c->markDirty();
+}
+
+void Transform::watch(std::vector<std::uint32_t>* changes, std::uint32_t key) {
+    changes_ = changes;
+    watchKey_ = key;
+    listed_ = false;
 }
 
 const Mat4& Transform::localToWorld() const {

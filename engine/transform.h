@@ -1,9 +1,15 @@
 #pragma once
 // Position, rotation and scale of a GameObject, local to its parent, with the world values derived on
 // demand and cached until something up the chain changes.
+//
+// A system that mirrors world poses (the physics) learns what changed without looking at every transform:
+// each transform counts the changes of its world pose (version()), and a watched one appends its key to the
+// watcher's list when its pose may have changed, through its own move or any ancestor's, once until the
+// watcher acknowledges it. One watcher a transform.
 #include "engine/component.h"
 #include "engine/math.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace engine {
@@ -54,6 +60,25 @@ public:
     Vec3 transformPoint(const Vec3& local) const;
     Vec3 inverseTransformPoint(const Vec3& world) const;
 
+    // Bumped whenever the world pose may have changed: a local change here or anywhere above, a reparenting.
+    std::uint64_t version() const { return version_; }
+    // Appends `key` to `changes` at the next change of world pose (or reportChange()), then waits for
+    // acknowledgeChange() before appending again. `changes` must outlive the watch.
+    void watch(std::vector<std::uint32_t>* changes, std::uint32_t key);
+    void unwatch() { watch(nullptr, 0); }
+    bool watched() const { return changes_ != nullptr; }
+    std::uint32_t watchKey() const { return watchKey_; }
+    // The watcher took the change: the next one is appended again. It must then read the pose (localToWorld),
+    // or a later move of an ancestor would stop at this still-dirty transform unlisted.
+    void acknowledgeChange() { listed_ = false; }
+    // Something the watcher mirrors besides the pose changed (the object's layer): lists the key as a move does.
+    void reportChange() {
+        if (changes_ && !listed_) {
+            listed_ = true;
+            changes_->push_back(watchKey_);
+        }
+    }
+
 private:
     friend class GameObject;
     friend class Scene;
@@ -68,6 +93,10 @@ private:
     Vec3 localScale_{1.0f};
     mutable Mat4 world_{1.0f};
     mutable Quat worldRotation_{1, 0, 0, 0};
+    std::uint64_t version_ = 0;
+    std::vector<std::uint32_t>* changes_ = nullptr;
+    std::uint32_t watchKey_ = 0;
+    bool listed_ = false;
     mutable bool dirty_ = true;
 };
 

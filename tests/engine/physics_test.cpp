@@ -416,14 +416,69 @@ TEST_F(PhysicsTest, OverlapSphereFiltersByMaskAndTriggersInCreationOrder) {
     for (const auto& c : cases)
         EXPECT_EQ(names(Physics::overlapSphere({0, 0.5f, 0}, c.radius, c.mask, c.triggers)), c.expected) << c.what;
 
-    // Moved after this frame's first query: seen once synced, and in any later frame.
+    // Moved after this frame's first query: seen by the next one, and in any later frame.
     far.transform().setPosition({0, 0.5f, 0});
-    physics().syncTransforms();
     EXPECT_EQ(names(Physics::overlapSphere({0, 0.5f, 0}, 0.1f)), (Names{"far"}));
     far.transform().setPosition({0, 0.5f, 5});
     step();
     EXPECT_EQ(names(Physics::overlapSphere({0, 0.5f, 5}, 0.1f)), (Names{"far"}));
     EXPECT_TRUE(Physics::overlapSphere({0, 0.5f, 0}, -1.0f).empty()) << "a negative radius finds nothing";
+}
+
+TEST_F(PhysicsTest, QueriesSeeEveryEarlierMoveOfTheFrameAndResyncOnlyWhatChanged) {
+    auto& rig = engine().createObject("rig");
+    auto& arm = engine().createObject("arm", &rig.transform());
+    auto& paw = make("paw", {0, 0, 1});
+    paw.transform().setParent(&arm.transform());
+    sphere(paw, 0.5f);
+    auto& cat = make("cat", {10, 0, 0});
+    sphere(cat, 0.5f);
+    auto& twin = make("twin", {20, 0, 0}); // two colliders on one object
+    auto& first = sphere(twin, 0.5f);
+    box(twin, Vec3(1.0f));
+    for (int i = 0; i < 50; ++i) sphere(make("rock", {3.0f * static_cast<float>(i), 0, 40}), 0.5f);
+    step();
+
+    auto at = [](const Vec3& p, std::uint32_t mask = kAllLayers) {
+        std::vector<std::string> out;
+        for (auto* c : Physics::overlapSphere(p, 0.1f, mask)) out.push_back(c->gameObject().name());
+        return out;
+    };
+    using Names = std::vector<std::string>;
+    const auto base = physics().resyncCount();
+    auto resynced = [&] { return physics().resyncCount() - base; };
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        Vec3 probe;
+        std::uint32_t mask;
+        Names expected;
+        std::uint64_t resyncedSoFar;
+    };
+    const std::vector<Step> steps = {
+        {"nothing moved: nothing read again", [] {}, {0, 0, 1}, kAllLayers, {"paw"}, 0},
+        {"moved directly", [&] { cat.transform().setPosition({0, 0, 3}); }, {0, 0, 3}, kAllLayers, {"cat"}, 1},
+        {"and gone from where it was", [] {}, {10, 0, 0}, kAllLayers, {}, 1},
+        {"moved by its grandparent", [&] { rig.transform().setPosition({0, 0, -5}); }, {0, 0, -4}, kAllLayers,
+         {"paw"}, 2},
+        {"swung round by its parent", [&] { arm.transform().setEulerAngles({0, 90, 0}); }, {1, 0, -5}, kAllLayers,
+         {"paw"}, 3},
+        {"steps with nothing moving", [&] { step(3); }, {1, 0, -5}, kAllLayers, {"paw"}, 3},
+        {"a layer change counts at once", [&] { cat.setLayer(4); }, {0, 0, 3}, layerBit(4), {"cat"}, 4},
+        {"both colliders of one object follow it", [&] { twin.transform().setPosition({0, 0, 8}); }, {0, 0, 8},
+         kAllLayers, {"twin", "twin"}, 6},
+        {"the other one still follows once the first is gone",
+         [&] {
+             first.setEnabled(false);
+             twin.transform().setPosition({0, 0, 12});
+         },
+         {0, 0, 12}, kAllLayers, {"twin"}, 7},
+    };
+    for (const auto& s : steps) {
+        s.act();
+        EXPECT_EQ(at(s.probe, s.mask), s.expected) << s.what;
+        EXPECT_EQ(resynced(), s.resyncedSoFar) << s.what;
+    }
 }
 
 TEST_F(PhysicsTest, ShapesOverlapAsOrientedAndScaled) {
@@ -633,17 +688,29 @@ TEST_F(PhysicsTest, ACrowdInOneSpotAllMeetAndAreAllFound) {
     EXPECT_EQ(Physics::overlapSphere({50.1f, 0.3f, 0.1f}, 0.05f).size(), 20u);
 }
 
-// The grid must agree with testing every pair, whatever moves, grows, appears or goes.
+// The grid must agree with testing every pair, whatever moves (itself or through a parent, before a step or
+// between queries), grows, appears or goes (one by one or a crowd at once).
 TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryPair) {
     std::mt19937 rng(11);
     std::uniform_real_distribution<float> unit(0.0f, 1.0f);
     auto at = [&] { return Vec3(unit(rng) * 24 - 12, unit(rng) * 6, unit(rng) * 24 - 12); };
+    auto pick = [&](std::size_t size) { return static_cast<std::size_t>(unit(rng) * static_cast<float>(size - 1)); };
+    std::vector<GameObject*> carriers; // no collider of their own; every fifth collider rides one
+    for (int i = 0; i < 8; ++i) {
+        carriers.push_back(&engine().createObject("carrier" + std::to_string(i)));
+        carriers.back()->transform().setPosition(at());
+    }
+    auto shake = [&](GameObject& carrier) {
+        carrier.transform().setPosition(at());
+        carrier.transform().rotate({0, unit(rng) * 90, 0});
+    };
     std::vector<GameObject*> objects;
     std::vector<Collider*> colliders;
     auto spawn = [&](int i) {
         auto& o = engine().createObject("o" + std::to_string(i));
         o.transform().setPosition(at());
         o.transform().setEulerAngles({unit(rng) * 360, unit(rng) * 360, 0});
+        if (i % 5 == 4) o.transform().setParent(&carriers[static_cast<std::size_t>(i) % carriers.size()]->transform());
         // A few much larger than the cells; the late ones small, so the cell size changes when they come.
         const float size = i % 40 == 0 ? 30.0f : (i < 150 ? 0.3f + unit(rng) * 2 : 0.1f + unit(rng) * 0.3f);
         Collider* c = nullptr;
@@ -682,15 +749,29 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryPair) {
                     out.insert({x, y});
         return out;
     };
+    std::set<const Collider*> gone; // destroyed in the step of this round
     for (int round = 0; round < 20; ++round) {
         for (int k = 0; k < 30; ++k) {
-            const auto n = static_cast<std::size_t>(unit(rng) * static_cast<float>(objects.size() - 1));
-            switch (k % 4) {
+            const auto n = pick(objects.size());
+            switch (k % 5) {
             case 0: objects[n]->transform().setPosition(at()); break;
             case 1: objects[n]->transform().translate({unit(rng) - 0.5f, 0, unit(rng) - 0.5f}); break;
             case 2: colliders[n]->setEnabled(!colliders[n]->enabled()); break;
-            default: colliders[n]->setTrigger(!colliders[n]->isTrigger()); break;
+            case 3: colliders[n]->setTrigger(!colliders[n]->isTrigger()); break;
+            default: shake(*carriers[pick(carriers.size())]); break;
             }
+        }
+        if (round == 12) { // a crowd at once: forty colliders and a carrier with its riders
+            GameObject* carrier = carriers.back();
+            carriers.pop_back();
+            engine().destroy(*carrier);
+            for (int k = 0; k < 40; ++k) {
+                const auto n = pick(objects.size());
+                engine().destroy(*objects[n]);
+                gone.insert(colliders[n]);
+            }
+            for (std::size_t k = 0; k < objects.size(); ++k)
+                if (objects[k]->transform().isChildOf(carrier->transform())) gone.insert(colliders[k]);
         }
         const float cellBefore = physics().cellSize();
         if (round == 8) // more than twice as many: the cell size is chosen again
@@ -702,10 +783,24 @@ TEST_F(PhysicsTest, BroadPhaseAgreesWithTestingEveryPair) {
         if (round == 8) {
             EXPECT_LT(physics().cellSize(), cellBefore / 1.5f) << "the grid was rebuilt finer";
         }
+        if (!gone.empty()) { // the gone heard nothing of their own leaving; their partners did
+            std::erase_if(inside, [&](const auto& pair) { return gone.count(pair.first) > 0; });
+            for (std::size_t k = objects.size(); k-- > 0;)
+                if (gone.count(colliders[k])) {
+                    objects.erase(objects.begin() + static_cast<std::ptrdiff_t>(k));
+                    colliders.erase(colliders.begin() + static_cast<std::ptrdiff_t>(k));
+                }
+            gone.clear();
+            EXPECT_EQ(physics().colliderCount(),
+                      static_cast<std::size_t>(std::count_if(colliders.begin(), colliders.end(),
+                                                             [](auto* c) { return c->isActiveAndEnabled(); })));
+        }
         ASSERT_EQ(inside, bruteForce()) << "round " << round;
 
-        // Queries agree with a plain scan too.
+        // Queries agree with a plain scan too, with things moved since the step and between the queries.
         for (int q = 0; q < 10; ++q) {
+        if (q % 2 == 0) objects[pick(objects.size())]->transform().setPosition(at());
+        if (q % 3 == 0) shake(*carriers[pick(carriers.size())]);
         const Vec3 c = at();
         const float r = q < 5 ? 0.1f + unit(rng) : 1 + unit(rng) * 5;
         std::vector<Collider*> expected;
