@@ -140,7 +140,7 @@ private:
     Log log_;
     Clock clock_;
     Random random_;
-    Operations operations_;
+    Operations operations_{log_};
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;

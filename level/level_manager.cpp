@@ -225,7 +225,7 @@ void LevelSpawningManager::start() {
     if (PrefsManager::GetCurrentLevel() >= 20) PrefsManager::SetCurrentLevel(1);
 }
 
-void registerLevelManagerOperations(engine::Operations& ops) {
+void bindLevelManagerOperations(engine::Operations& ops) {
     ops.type<LevelManger>("LevelManger")
         .op("StartLevel", &LevelManger::StartLevel)
         .op("AddCoins", &LevelManger::AddCoins)
@@ -238,7 +238,6 @@ void registerLevelManagerOperations(engine::Operations& ops) {
         .op("ActiveCoin", &LevelManger::startActiveCoin)
         .op("RemoveAudioSource", &LevelManger::RemoveAudioSource);
     ops.type<FieldOfView>("FieldOfView").op("FindVisibleTargets", &FieldOfView::FindVisibleTargets);
-    registerTimerOperations(ops);
 }
 
 } // namespace level
