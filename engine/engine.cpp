@@ -118,11 +118,27 @@ GameObject* Engine::find(std::string_view name) const {
     return found;
 }
 
-void Engine::reportFailure(const Component& c, const char* what, const std::exception* e) {
-    std::string text = "exception in " + operations_.typeNameOf(c) + "." + what;
+std::string Engine::label(const Component& c) const {
+    std::string text = operations_.typeNameOf(c);
     if (c.owner_) text += " on '" + c.owner_->name() + "'";
-    text += ": ";
-    text += e ? e->what() : "unknown exception";
+    return text;
+}
+
+void Engine::reportFailure(const Component* c, std::string_view what) {
+    std::string reason;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (const char* text) {
+        reason = text ? text : "null";
+    } catch (const std::string& text) {
+        reason = text;
+    } catch (...) {
+        reason = "an exception that is not a std::exception";
+    }
+    std::string text = c ? label(*c) + ": " : std::string();
+    text.append(what).append(" failed: ").append(reason);
     log_.error(std::move(text));
 }
 
@@ -153,8 +169,15 @@ void Engine::forEachLiveComponent(F&& f) {
 }
 
 void Engine::frame(double realDt) {
-    Engine* outer = tCurrent;
-    tCurrent = this;
+    // Game code cannot throw out of a frame (it all runs guarded), but an engine fault must not leave this
+    // engine current for the thread either.
+    struct Current {
+        Engine* outer = tCurrent;
+        explicit Current(Engine* e) { tCurrent = e; }
+        ~Current() {
+            if (outer) tCurrent = outer;
+        }
+    } current(this);
     if (!(realDt >= 0.0) || !std::isfinite(realDt)) realDt = 0.0;
 
     // 1. clocks
@@ -181,7 +204,7 @@ void Engine::frame(double realDt) {
             guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
         });
         // By index: a hook may make a new service, which joins the list.
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep();
+        for (std::size_t i = 0; i < systems_.size(); ++i) guarded("fixed step", [&] { systems_[i]->fixedStep(); });
         c.inFixedStep_ = false;
         scheduler_->runFixedWaiters();
     }
@@ -210,10 +233,8 @@ void Engine::frame(double realDt) {
     flushDestroys();
     scenes_->endOfFrame(realDt);
     flushDestroys();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd();
+    for (std::size_t i = 0; i < systems_.size(); ++i) guarded("frame end", [&] { systems_[i]->frameEnd(); });
     for (auto* scene : scenes_->loadedScenes()) scene->compact();
-
-    if (outer) tCurrent = outer;
 }
 
 void Engine::flushDestroys() {
@@ -228,20 +249,35 @@ void Engine::flushDestroys() {
     }
 }
 
-void Engine::destroyComponentNow(Component& c) {
+void Engine::enableComponent(Component& c) {
+    if (c.live_) return;
+    c.becomeLive();
+    guarded(c, "onEnable", [&] { c.onEnable(); });
+}
+
+void Engine::disableComponent(Component& c) {
+    if (!c.live_) return;
+    c.becomeDormant();
+    guarded(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void Engine::tearDown(Component& c) {
     if (c.destroyed_) return;
-    GameObject& owner = *c.owner_;
-    auto keep = c.shared_from_this();
-    if (c.live_) {
-        c.becomeDormant();
-        guarded(c, "onDisable", [&] { c.onDisable(); });
-    }
+    disableComponent(c);
     c.stopAllRoutines();
     c.cancelInvoke();
     if (c.awoken_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
     c.destroyed_ = true;
-    c.cancelInvoke(); // onDestroy may have scheduled more
+    if (c.live_) c.becomeDormant(); // onDestroy enabled it again
+    c.cancelInvoke();                 // onDestroy may have scheduled more
     c.stopAllRoutines();
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    GameObject& owner = *c.owner_;
+    auto keep = c.shared_from_this();
+    tearDown(c);
     std::erase_if(owner.components_, [&](const auto& p) { return p.get() == &c; });
 }
 
@@ -261,16 +297,8 @@ void Engine::destroyNow(GameObject& object) {
     for (auto* o : subtree) {
         o->destroyed_ = true;
         o->activeInHierarchy_ = false;
-        for (const auto& comp : o->components_) {
-            Component& cmp = *comp;
-            if (cmp.live_) cmp.becomeDormant();
-            cmp.stopAllRoutines();
-            cmp.cancelInvoke();
-            if (cmp.awoken_ && !cmp.destroyed_) guarded(cmp, "onDestroy", [&] { cmp.onDestroy(); });
-            cmp.destroyed_ = true;
-            cmp.cancelInvoke();
-            cmp.stopAllRoutines();
-        }
+        const auto comps = o->components_; // a hook may add or remove components
+        for (const auto& comp : comps) tearDown(*comp);
     }
     if (auto* parent = object.transform().parent()) parent->detachChild(&object.transform());
     object.transform().parent_ = nullptr;

@@ -66,17 +66,11 @@ void GameObject::wake(Component& c, Engine& e) {
         c.awoken_ = true;
         e.guarded(c, "awake", [&] { c.awake(); });
     }
-    if (c.enabled_ && !c.live_ && activeInHierarchy_ && !c.destroyed_) {
-        c.becomeLive();
-        e.guarded(c, "onEnable", [&] { c.onEnable(); });
-    }
+    if (c.enabled_ && activeInHierarchy_ && !c.destroyed_) e.enableComponent(c);
 }
 
 void GameObject::sleep(Component& c, Engine& e) {
-    if (c.live_) {
-        c.becomeDormant();
-        e.guarded(c, "onDisable", [&] { c.onDisable(); });
-    }
+    e.disableComponent(c);
     c.stopAllRoutines();
 }
 
