@@ -91,21 +91,26 @@ void Engine::destroy(Component& component) {
     if (!component.destroyed_) destroyQueue_.push_back(component.shared_from_this());
 }
 
+// From the scenes' tag lists, in scene load order: the same objects, in the same order, as a walk over every
+// active object, at the cost of what is found.
 GameObject* Engine::findWithTag(std::string_view tag) const {
-    GameObject* found = nullptr;
-    forEachActiveObject([&](const GameObject& o) {
-        if (o.compareTag(tag)) found = const_cast<GameObject*>(&o);
-        return !found;
-    });
-    return found;
+    for (const auto& scene : scenes_->scenes_) {
+        if (!scene->loaded_) continue;
+        if (const Scene::TagList* list = scene->tagged(tag))
+            for (const Scene::TagEntry& e : list->items)
+                if (e.object) return e.object;
+    }
+    return nullptr;
 }
 
 std::vector<GameObject*> Engine::findObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    forEachActiveObject([&](const GameObject& o) {
-        if (o.compareTag(tag)) out.push_back(const_cast<GameObject*>(&o));
-        return true;
-    });
+    for (const auto& scene : scenes_->scenes_) {
+        if (!scene->loaded_) continue;
+        if (const Scene::TagList* list = scene->tagged(tag))
+            for (const Scene::TagEntry& e : list->items)
+                if (e.object) out.push_back(e.object);
+    }
     return out;
 }
 
@@ -295,8 +300,8 @@ void Engine::destroyNow(GameObject& object) {
         for (auto* child : o->transform().children()) stack.push_back(&child->gameObject());
     }
     for (auto* o : subtree) {
+        o->markActive(false); // a hook may have brought it back meanwhile
         o->destroyed_ = true;
-        o->activeInHierarchy_ = false;
         const auto comps = o->components_; // a hook may add or remove components
         for (const auto& comp : comps) tearDown(*comp);
     }

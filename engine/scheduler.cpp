@@ -135,7 +135,11 @@ void Scheduler::fire(std::shared_ptr<DelayedCall>&& call) {
     Component& target = *call->target;
     const bool repeat = call->rate > 0;
     if (!repeat) std::erase(target.invokes_, call);
-    engine_.guarded(target, "delayed call " + call->name, [&] { call->op->fn(&target, {}); });
+    try {
+        call->op->fn(&target, {});
+    } catch (...) {
+        engine_.reportFailure(&target, "delayed call " + call->name); // named only when it failed
+    }
     if (repeat && !call->cancelled && !target.destroyed_) {
         const double due = engine_.time().time() + call->rate;
         push(calls_, TimedCall{due, nextSeq_++, std::move(call)});
