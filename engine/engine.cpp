@@ -93,24 +93,31 @@ void Engine::destroy(Component& component) {
 
 // From the scenes' tag lists, in scene load order: the same objects, in the same order, as a walk over every
 // active object, at the cost of what is found.
-GameObject* Engine::findWithTag(std::string_view tag) const {
+template <class F>
+void Engine::forEachTagged(std::string_view tag, F&& f) const {
     for (const auto& scene : scenes_->scenes_) {
         if (!scene->loaded_) continue;
         if (const Scene::TagList* list = scene->tagged(tag))
             for (const Scene::TagEntry& e : list->items)
-                if (e.object) return e.object;
+                if (e.object && !f(e.object)) return;
     }
-    return nullptr;
+}
+
+GameObject* Engine::findWithTag(std::string_view tag) const {
+    GameObject* found = nullptr;
+    forEachTagged(tag, [&](GameObject* o) {
+        found = o;
+        return false;
+    });
+    return found;
 }
 
 std::vector<GameObject*> Engine::findObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    for (const auto& scene : scenes_->scenes_) {
-        if (!scene->loaded_) continue;
-        if (const Scene::TagList* list = scene->tagged(tag))
-            for (const Scene::TagEntry& e : list->items)
-                if (e.object) out.push_back(e.object);
-    }
+    forEachTagged(tag, [&](GameObject* o) {
+        out.push_back(o);
+        return true;
+    });
     return out;
 }
 

@@ -136,8 +136,14 @@ private:
     void forEachLive(Pass pass, F&& f);
     template <class F>
     void forEachLiveComponent(F&& f);
+    template <class F>
+    bool guardedFor(const Component* c, std::string_view what, F&& f);
     // Logs the exception being handled (call from a catch block) against `c` (may be null) and `what`.
     void reportFailure(const Component* c, std::string_view what);
+    // Calls f(object) for the objects with `tag` that are active in the hierarchy, in scene load and creation
+    // order, until f returns false.
+    template <class F>
+    void forEachTagged(std::string_view tag, F&& f) const;
     void flushDestroys();
     void destroyNow(GameObject& object);
     void destroyComponentNow(Component& c);
@@ -229,25 +235,24 @@ std::vector<T*> Engine::findObjectsOfType() const {
 }
 
 template <class F>
-bool Engine::guarded(const Component& c, std::string_view what, F&& f) {
+bool Engine::guardedFor(const Component* c, std::string_view what, F&& f) {
     try {
         f();
         return true;
     } catch (...) {
-        reportFailure(&c, what);
+        reportFailure(c, what);
         return false;
     }
 }
 
 template <class F>
+bool Engine::guarded(const Component& c, std::string_view what, F&& f) {
+    return guardedFor(&c, what, std::forward<F>(f));
+}
+
+template <class F>
 bool Engine::guarded(std::string_view what, F&& f) {
-    try {
-        f();
-        return true;
-    } catch (...) {
-        reportFailure(nullptr, what);
-        return false;
-    }
+    return guardedFor(nullptr, what, std::forward<F>(f));
 }
 
 template <class T>
