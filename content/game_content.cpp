@@ -4,10 +4,8 @@
 #include "content/level_data.h"
 #include "content/scenes.h"
 #include "engine/engine.h"
-#include "level/level_complete_script.h"
-#include "level/level_manager.h"
-#include "level/objective_handler.h"
-#include "level/ui_manager_object.h"
+#include "level/operations.h"
+#include "platform/loading/operations.h"
 #include "profile/operations.h"
 #include "rewards/operations.h"
 
@@ -23,10 +21,8 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
 
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
-    level::registerLevelManagerOperations(engine.operations());
-    level::registerObjectiveOperations(engine.operations());
-    level::registerHudOperations(engine.operations());
-    level::registerLevelEndOperations(engine.operations());
+    level::registerOperations(engine.operations());
+    platform::loading::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", buildSplash);
     // The menus come with their own scene; until then its build index holds an empty stand-in.

@@ -17,14 +17,8 @@ void Component::setEnabled(bool enabled) {
     if (enabled_ == enabled) return;
     enabled_ = enabled;
     if (destroyed_ || !owner_ || !owner_->activeInHierarchy()) return;
-    Engine& e = engine();
-    if (enabled && !live_) {
-        becomeLive();
-        e.guarded(*this, "onEnable", [&] { onEnable(); });
-    } else if (!enabled && live_) {
-        becomeDormant();
-        e.guarded(*this, "onDisable", [&] { onDisable(); });
-    }
+    if (enabled) engine().enableComponent(*this);
+    else engine().disableComponent(*this);
 }
 
 void Component::becomeLive() {
@@ -48,7 +42,8 @@ void Component::invokeRepeating(std::string_view op, float delay, float rate) {
     Engine& e = engine();
     const Operation& operation = e.operations().find(*this, op, 0);
     if (!(rate > 0.0f)) {
-        e.log().error("invokeRepeating of " + std::string(op) + ": the repeat rate must be positive; called once");
+        e.log().error(e.label(*this) + ": invokeRepeating of " + std::string(op) +
+                      ": the repeat rate must be positive; called once");
         rate = -1.0f;
     }
     e.scheduler().invoke(*this, operation, std::string(op), std::max(0.0f, delay), rate);
@@ -74,8 +69,7 @@ bool Component::isInvoking() const { return !invokes_.empty(); }
 RoutineHandle Component::startRoutine(Routine routine) {
     if (!routine) return {};
     if (destroyed_ || !owner_->activeInHierarchy()) {
-        engine().log().error("Routine of " + engine().operations().typeNameOf(*this) + " could not start: '" +
-                             owner_->name() + "' is inactive");
+        engine().log().error(engine().label(*this) + ": a routine cannot start while the object is inactive");
         return {};
     }
     return engine().scheduler().start(*this, std::move(routine));

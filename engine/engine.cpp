@@ -91,19 +91,31 @@ void Engine::destroy(Component& component) {
     if (!component.destroyed_) destroyQueue_.push_back(component.shared_from_this());
 }
 
+// From the scenes' tag lists, in scene load order: the same objects, in the same order, as a walk over every
+// active object, at the cost of what is found.
+template <class F>
+void Engine::forEachTagged(std::string_view tag, F&& f) const {
+    for (const auto& scene : scenes_->scenes_) {
+        if (!scene->loaded_) continue;
+        if (const Scene::TagList* list = scene->tagged(tag))
+            for (const Scene::TagEntry& e : list->items)
+                if (e.object && !f(e.object)) return;
+    }
+}
+
 GameObject* Engine::findWithTag(std::string_view tag) const {
     GameObject* found = nullptr;
-    forEachActiveObject([&](const GameObject& o) {
-        if (o.compareTag(tag)) found = const_cast<GameObject*>(&o);
-        return !found;
+    forEachTagged(tag, [&](GameObject* o) {
+        found = o;
+        return false;
     });
     return found;
 }
 
 std::vector<GameObject*> Engine::findObjectsWithTag(std::string_view tag) const {
     std::vector<GameObject*> out;
-    forEachActiveObject([&](const GameObject& o) {
-        if (o.compareTag(tag)) out.push_back(const_cast<GameObject*>(&o));
+    forEachTagged(tag, [&](GameObject* o) {
+        out.push_back(o);
         return true;
     });
     return out;
@@ -118,11 +130,27 @@ GameObject* Engine::find(std::string_view name) const {
     return found;
 }
 
-void Engine::reportFailure(const Component& c, const char* what, const std::exception* e) {
-    std::string text = "exception in " + operations_.typeNameOf(c) + "." + what;
+std::string Engine::label(const Component& c) const {
+    std::string text = operations_.typeNameOf(c);
     if (c.owner_) text += " on '" + c.owner_->name() + "'";
-    text += ": ";
-    text += e ? e->what() : "unknown exception";
+    return text;
+}
+
+void Engine::reportFailure(const Component* c, std::string_view what) {
+    std::string reason;
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        reason = e.what();
+    } catch (const char* text) {
+        reason = text ? text : "null";
+    } catch (const std::string& text) {
+        reason = text;
+    } catch (...) {
+        reason = "an exception that is not a std::exception";
+    }
+    std::string text = c ? label(*c) + ": " : std::string();
+    text.append(what).append(" failed: ").append(reason);
     log_.error(std::move(text));
 }
 
@@ -153,8 +181,15 @@ void Engine::forEachLiveComponent(F&& f) {
 }
 
 void Engine::frame(double realDt) {
-    Engine* outer = tCurrent;
-    tCurrent = this;
+    // Game code cannot throw out of a frame (it all runs guarded), but an engine fault must not leave this
+    // engine current for the thread either.
+    struct Current {
+        Engine* outer = tCurrent;
+        explicit Current(Engine* e) { tCurrent = e; }
+        ~Current() {
+            if (outer) tCurrent = outer;
+        }
+    } current(this);
     if (!(realDt >= 0.0) || !std::isfinite(realDt)) realDt = 0.0;
 
     // 1. clocks
@@ -181,7 +216,7 @@ void Engine::frame(double realDt) {
             guarded(comp, "fixedUpdate", [&] { comp.fixedUpdate(); });
         });
         // By index: a hook may make a new service, which joins the list.
-        for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->fixedStep();
+        for (std::size_t i = 0; i < systems_.size(); ++i) guarded("fixed step", [&] { systems_[i]->fixedStep(); });
         c.inFixedStep_ = false;
         scheduler_->runFixedWaiters();
     }
@@ -210,11 +245,9 @@ void Engine::frame(double realDt) {
     flushDestroys();
     scenes_->endOfFrame(realDt);
     flushDestroys();
-    for (std::size_t i = 0; i < systems_.size(); ++i) systems_[i]->frameEnd();
+    for (std::size_t i = 0; i < systems_.size(); ++i) guarded("frame end", [&] { systems_[i]->frameEnd(); });
     for (auto* scene : scenes_->loadedScenes()) scene->compact();
     prefs_->retryPending(); // writes a locked or full file kept pending; nothing to do otherwise
-
-    if (outer) tCurrent = outer;
 }
 
 void Engine::flushDestroys() {
@@ -229,20 +262,35 @@ void Engine::flushDestroys() {
     }
 }
 
-void Engine::destroyComponentNow(Component& c) {
+void Engine::enableComponent(Component& c) {
+    if (c.live_) return;
+    c.becomeLive();
+    guarded(c, "onEnable", [&] { c.onEnable(); });
+}
+
+void Engine::disableComponent(Component& c) {
+    if (!c.live_) return;
+    c.becomeDormant();
+    guarded(c, "onDisable", [&] { c.onDisable(); });
+}
+
+void Engine::tearDown(Component& c) {
     if (c.destroyed_) return;
-    GameObject& owner = *c.owner_;
-    auto keep = c.shared_from_this();
-    if (c.live_) {
-        c.becomeDormant();
-        guarded(c, "onDisable", [&] { c.onDisable(); });
-    }
+    disableComponent(c);
     c.stopAllRoutines();
     c.cancelInvoke();
     if (c.awoken_) guarded(c, "onDestroy", [&] { c.onDestroy(); });
     c.destroyed_ = true;
-    c.cancelInvoke(); // onDestroy may have scheduled more
+    if (c.live_) c.becomeDormant(); // onDestroy enabled it again
+    c.cancelInvoke();                 // onDestroy may have scheduled more
     c.stopAllRoutines();
+}
+
+void Engine::destroyComponentNow(Component& c) {
+    if (c.destroyed_) return;
+    GameObject& owner = *c.owner_;
+    auto keep = c.shared_from_this();
+    tearDown(c);
     std::erase_if(owner.components_, [&](const auto& p) { return p.get() == &c; });
 }
 
@@ -260,18 +308,10 @@ void Engine::destroyNow(GameObject& object) {
         for (auto* child : o->transform().children()) stack.push_back(&child->gameObject());
     }
     for (auto* o : subtree) {
+        o->markActive(false); // a hook may have brought it back meanwhile
         o->destroyed_ = true;
-        o->activeInHierarchy_ = false;
-        for (const auto& comp : o->components_) {
-            Component& cmp = *comp;
-            if (cmp.live_) cmp.becomeDormant();
-            cmp.stopAllRoutines();
-            cmp.cancelInvoke();
-            if (cmp.awoken_ && !cmp.destroyed_) guarded(cmp, "onDestroy", [&] { cmp.onDestroy(); });
-            cmp.destroyed_ = true;
-            cmp.cancelInvoke();
-            cmp.stopAllRoutines();
-        }
+        const auto comps = o->components_; // a hook may add or remove components
+        for (const auto& comp : comps) tearDown(*comp);
     }
     if (auto* parent = object.transform().parent()) parent->detachChild(&object.transform());
     object.transform().parent_ = nullptr;

@@ -22,6 +22,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -112,9 +113,17 @@ public:
     void quit();
     bool quitRequested() const { return quitRequested_; }
 
-    // Runs a component callback; an exception is logged as an error and play goes on.
+    // The error boundary around game code: runs `f`; an exception of any type is logged as an error,
+    // "Type on 'object': what failed: text", and play goes on. Returns whether `f` ran to its end.
     template <class F>
-    void guarded(const Component& c, const char* what, F&& f);
+    bool guarded(const Component& c, std::string_view what, F&& f);
+    // As above for game code that belongs to no component (posted actions, scene builders and listeners):
+    // logged as "what failed: text".
+    template <class F>
+    bool guarded(std::string_view what, F&& f);
+    // "Type on 'object'", the opening of every message about a component: Type is its registered name,
+    // else its C++ type name.
+    std::string label(const Component& c) const;
 
 private:
     friend class SceneManager;
@@ -127,10 +136,22 @@ private:
     void forEachLive(Pass pass, F&& f);
     template <class F>
     void forEachLiveComponent(F&& f);
-    void reportFailure(const Component& c, const char* what, const std::exception* e);
+    template <class F>
+    bool guardedFor(const Component* c, std::string_view what, F&& f);
+    // Logs the exception being handled (call from a catch block) against `c` (may be null) and `what`.
+    void reportFailure(const Component* c, std::string_view what);
+    // Calls f(object) for the objects with `tag` that are active in the hierarchy, in scene load and creation
+    // order, until f returns false.
+    template <class F>
+    void forEachTagged(std::string_view tag, F&& f) const;
     void flushDestroys();
     void destroyNow(GameObject& object);
     void destroyComponentNow(Component& c);
+    // A component's lifecycle edges, written once: live with onEnable(); dormant with onDisable(); and its
+    // end: onDisable() if live, routines and delayed calls stopped, onDestroy() if it woke, marked destroyed.
+    void enableComponent(Component& c);
+    void disableComponent(Component& c);
+    void tearDown(Component& c);
     std::uint64_t nextSeq() { return ++seq_; }
     template <class F>
     void forEachActiveObject(F&& f) const;
@@ -140,7 +161,7 @@ private:
     Log log_;
     Clock clock_;
     Random random_;
-    Operations operations_;
+    Operations operations_{log_};
     std::unique_ptr<Prefs> prefs_;
     std::unique_ptr<Scheduler> scheduler_;
     std::unique_ptr<SceneManager> scenes_;
@@ -214,14 +235,24 @@ std::vector<T*> Engine::findObjectsOfType() const {
 }
 
 template <class F>
-void Engine::guarded(const Component& c, const char* what, F&& f) {
+bool Engine::guardedFor(const Component* c, std::string_view what, F&& f) {
     try {
         f();
-    } catch (const std::exception& e) {
-        reportFailure(c, what, &e);
+        return true;
     } catch (...) {
-        reportFailure(c, what, nullptr);
+        reportFailure(c, what);
+        return false;
     }
+}
+
+template <class F>
+bool Engine::guarded(const Component& c, std::string_view what, F&& f) {
+    return guardedFor(&c, what, std::forward<F>(f));
+}
+
+template <class F>
+bool Engine::guarded(std::string_view what, F&& f) {
+    return guardedFor(nullptr, what, std::forward<F>(f));
 }
 
 template <class T>

@@ -15,6 +15,20 @@ Engine& GameObject::engine() const { return scene_->engine(); }
 
 const std::shared_ptr<detail::Arena>& GameObject::componentArena() const { return engine().componentArena_; }
 
+void GameObject::setTag(std::string tag) {
+    if (tag == tag_) return;
+    if (activeInHierarchy_) scene_->unlistTagged(*this, tag_);
+    tag_ = std::move(tag);
+    if (activeInHierarchy_) scene_->listTagged(*this);
+}
+
+void GameObject::markActive(bool active) {
+    if (active == activeInHierarchy_) return;
+    activeInHierarchy_ = active;
+    if (active) scene_->listTagged(*this);
+    else scene_->unlistTagged(*this, tag_);
+}
+
 void GameObject::setLayer(int layer) {
     const int clamped = layer < 0 ? 0 : (layer > 31 ? 31 : layer);
     if (clamped == layer_) return;
@@ -43,7 +57,7 @@ void GameObject::refreshActivation(bool /*wasActive*/) {
 // Pre-order. Callbacks may change the hierarchy under us, so every step re-checks what still holds.
 void GameObject::activateSubtree() {
     if (activeInHierarchy_ || !shouldBeActive()) return;
-    activeInHierarchy_ = true;
+    markActive(true);
     Engine& e = engine();
     const auto comps = components_;
     for (const auto& c : comps) {
@@ -57,7 +71,7 @@ void GameObject::activateSubtree() {
 
 void GameObject::deactivateSubtree() {
     if (!activeInHierarchy_) return;
-    activeInHierarchy_ = false;
+    markActive(false);
     Engine& e = engine();
     const auto comps = components_;
     for (const auto& c : comps) sleep(*c, e);
@@ -71,17 +85,11 @@ void GameObject::wake(Component& c, Engine& e) {
         c.awoken_ = true;
         e.guarded(c, "awake", [&] { c.awake(); });
     }
-    if (c.enabled_ && !c.live_ && activeInHierarchy_ && !c.destroyed_) {
-        c.becomeLive();
-        e.guarded(c, "onEnable", [&] { c.onEnable(); });
-    }
+    if (c.enabled_ && activeInHierarchy_ && !c.destroyed_) e.enableComponent(c);
 }
 
 void GameObject::sleep(Component& c, Engine& e) {
-    if (c.live_) {
-        c.becomeDormant();
-        e.guarded(c, "onDisable", [&] { c.onDisable(); });
-    }
+    e.disableComponent(c);
     c.stopAllRoutines();
 }
 
@@ -100,9 +108,11 @@ void GameObject::moveToScene(Scene& target) {
     auto self = from.release(*this);
     for (auto& c : components_)
         if (c->live_) from.delist(c.get());
+    if (activeInHierarchy_) from.unlistTagged(*this, tag_);
     scene_ = &target;
     for (auto& c : components_)
         if (c->live_) target.enlist(c.get());
+    if (activeInHierarchy_) target.listTagged(*this);
     target.adopt(std::move(self));
     for (auto* child : transform_->children()) child->gameObject().moveToScene(target);
 }

@@ -25,7 +25,7 @@ public:
     Transform& transform() const { return *transform_; }
 
     const std::string& tag() const { return tag_; }
-    void setTag(std::string tag) { tag_ = std::move(tag); }
+    void setTag(std::string tag);
     bool compareTag(std::string_view tag) const { return tag_ == tag; }
     int layer() const { return layer_; }
     void setLayer(int layer);
@@ -70,6 +70,8 @@ private:
     bool shouldBeActive() const;
     void activateSubtree();
     void deactivateSubtree();
+    // Sets activeInHierarchy and keeps the scene's tag lists in step with it.
+    void markActive(bool active);
     void wake(Component& c, Engine& e);
     void sleep(Component& c, Engine& e);
     template <class F>

@@ -3,11 +3,14 @@
 // for its component type ("UIManagerObject.ShowPauseMenu") or as a static operation of a class
 // ("PrefsManager.UnLockAllVehicle"). Arguments are converted and checked against the declared parameter
 // types; an unknown name or a wrong argument list is an OperationError with a text that says which.
+// Registering "Type.Name" twice with the same number of arguments is an OperationError at registration
+// (overloads by arity are fine), so a library registered twice fails loudly instead of first-wins.
 #include "engine/values.h"
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -22,6 +25,7 @@ namespace engine {
 
 class Component;
 class Engine;
+class Log;
 
 class OperationError : public std::runtime_error {
 public:
@@ -81,6 +85,9 @@ Value callWith(F&& f, std::span<const Value> args, std::index_sequence<I...>) {
 
 class Operations {
 public:
+    // `log` hears of calls to types that are not registered; it must outlive the table.
+    explicit Operations(Log& log) : log_(log) {}
+
     // Binds operations of one component type; obtained from Operations::type<T>(name).
     template <class T>
     class Binder {
@@ -97,14 +104,6 @@ public:
                 return (obj->*method)(std::forward<decltype(xs)>(xs)...);
             });
         }
-        // Operations of `Base` are found through T as well.
-        template <class Base>
-        Binder& parent() {
-            static_assert(std::is_base_of_v<Base, T>);
-            ops_->setParent(std::type_index(typeid(T)), std::type_index(typeid(Base)));
-            return *this;
-        }
-
     private:
         friend class Operations;
         template <class R, class... A, class F>
@@ -123,11 +122,13 @@ public:
         std::type_index key_;
     };
 
-    // Registers component type T under `typeName` (the name the driver and the scenes use).
+    // Registers component type T under `typeName` (the name the driver and the scenes use). Naming a
+    // registered type again adds to it; one name for two types, or two names for one, is an OperationError.
     template <class T>
     Binder<T> type(std::string typeName);
 
-    // Registers a static operation "Type.Name" bound to a free or static function.
+    // Registers a static operation "Type.Name" bound to a free or static function; an OperationError when
+    // "Type.Name" with that arity is already registered (static or on a component type).
     template <class R, class... A>
     void staticOp(std::string_view fullName, R (*fn)(A...)) {
         addStatic(fullName, {detail::valueTypeOf<A>()...}, [fn](Component*, std::span<const Value> args) -> Value {
@@ -135,16 +136,21 @@ public:
         });
     }
 
-    // The operation `name` of `self`'s type (or of a registered parent type) taking `arity` arguments.
+    // The operation `name` of `self`'s type taking `arity` arguments; throws OperationError.
     const Operation& find(const Component& self, std::string_view name, std::size_t arity) const;
     // Runs operation `name` on `self`.
     Value callOn(Component& self, std::string_view name, std::span<const Value> args) const;
     // Runs "Type.Name": a static operation, or the operation on the first live instance of Type in `engine`.
+    // A Type that is not registered at all is also logged, once per name (see expectType).
     Value call(Engine& engine, std::string_view fullName, std::span<const Value> args) const;
 
     // Registered name of the dynamic type of `c`, or its C++ type name when it was not registered.
     std::string typeNameOf(const Component& c) const;
+    // A component type or a class of static operations registered under `typeName`.
     bool hasType(std::string_view typeName) const;
+    // hasType for callers about to reach `typeName` by name: a name that is not registered is logged as a
+    // warning the first time it is asked for, so a misspelt name does not pass for an absent object.
+    bool expectType(std::string_view typeName) const;
 
     // Checks `args` against `op`'s parameters (int is accepted for float); throws OperationError.
     static void checkArgs(const Operation& op, std::span<const Value> args);
@@ -154,20 +160,23 @@ private:
         std::string name;
         std::function<Component*(Engine&)> findFirst;
         std::multimap<std::string, Operation, std::less<>> ops;
-        std::type_index parent = std::type_index(typeid(void));
     };
 
     void add(std::type_index key, std::string_view name, std::vector<ValueType> params, bool isStatic,
              std::function<Value(Component*, std::span<const Value>)> fn);
     void addStatic(std::string_view fullName, std::vector<ValueType> params,
                    std::function<Value(Component*, std::span<const Value>)> fn);
-    void setParent(std::type_index child, std::type_index base);
     void registerType(std::type_index key, std::string name, std::function<Component*(Engine&)> findFirst);
-    const Operation* lookup(std::type_index key, std::string_view name, std::size_t arity, bool& nameSeen) const;
+    // The overload of `name` taking `arity` arguments, else any overload of `name` (to report the arity
+    // against), else null.
+    static const Operation* lookup(const TypeInfo& info, std::string_view name, std::size_t arity);
 
+    Log& log_;
     std::unordered_map<std::type_index, TypeInfo> types_;
     std::map<std::string, std::type_index, std::less<>> byName_;
     std::multimap<std::string, Operation, std::less<>> statics_;
+    std::set<std::string, std::less<>> staticTypes_; // classes with static operations
+    mutable std::set<std::string, std::less<>> unknownTypesLogged_;
 };
 
 } // namespace engine

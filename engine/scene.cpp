@@ -98,12 +98,56 @@ void Scene::clearStartList() {
     list.holes = false;
 }
 
+void Scene::listTagged(GameObject& o) {
+    auto it = tagged_.find(std::string_view(o.tag()));
+    if (it == tagged_.end()) it = tagged_.emplace(o.tag(), TagList{}).first;
+    auto& items = it->second.items;
+    const std::uint64_t seq = o.seq();
+    if (items.empty() || items.back().seq < seq) { // the common case: a new object
+        items.push_back({seq, &o});
+        return;
+    }
+    auto pos = std::lower_bound(items.begin(), items.end(), seq, TagEntry::before);
+    if (pos != items.end() && pos->seq == seq) {
+        if (!pos->object) --it->second.holes;
+        pos->object = &o;
+    } else {
+        items.insert(pos, {seq, &o});
+    }
+}
+
+void Scene::unlistTagged(GameObject& o, std::string_view tag) {
+    auto it = tagged_.find(tag);
+    if (it == tagged_.end()) return;
+    TagList& list = it->second;
+    auto pos = std::lower_bound(list.items.begin(), list.items.end(), o.seq(), TagEntry::before);
+    if (pos == list.items.end() || pos->object != &o) return;
+    pos->object = nullptr;
+    tagHoles_ = true;
+    if (++list.holes * 2 > list.items.size()) compactTagged(list);
+}
+
+void Scene::compactTagged(TagList& list) {
+    std::erase_if(list.items, [](const TagEntry& e) { return !e.object; });
+    list.holes = 0;
+}
+
+const Scene::TagList* Scene::tagged(std::string_view tag) const {
+    auto it = tagged_.find(tag);
+    return it == tagged_.end() ? nullptr : &it->second;
+}
+
 void Scene::compact() {
     for (auto& list : passes_)
         if (list.holes) {
             std::erase_if(list.items, [](const PassEntry& e) { return !e.c; });
             list.holes = false;
         }
+    if (tagHoles_) {
+        for (auto& [tag, list] : tagged_)
+            if (list.holes) compactTagged(list);
+        tagHoles_ = false;
+    }
     if (deadObjects_) {
         std::erase_if(objects_, [](const auto& o) { return o->destroyed(); });
         deadObjects_ = false;

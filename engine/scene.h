@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <variant>
 #include <vector>
 
@@ -69,14 +70,39 @@ private:
     void clearStartList();
     void compact();
 
+    // Objects active in the hierarchy, by tag, in creation order: what a tag lookup returns, so that it costs
+    // what it returns. One that leaves is nulled in place, keeping its seq so a binary search still finds its
+    // slot (and a return to it costs nothing); a list is compacted once its holes outnumber its objects.
+    struct TagEntry {
+        std::uint64_t seq;
+        GameObject* object;
+        static bool before(const TagEntry& e, std::uint64_t seq) { return e.seq < seq; }
+    };
+    struct TagList {
+        std::vector<TagEntry> items;
+        std::size_t holes = 0;
+    };
+    struct TagHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    // `o` became active in the hierarchy (or, active, took its tag or came into this scene).
+    void listTagged(GameObject& o);
+    // `o`, listed under `tag`, stopped being active (or is changing its tag or scene).
+    void unlistTagged(GameObject& o, std::string_view tag);
+    const TagList* tagged(std::string_view tag) const;
+    static void compactTagged(TagList& list);
+
     Engine* engine_;
     std::string name_;
     int buildIndex_;
     bool loaded_ = false;
     std::vector<std::shared_ptr<GameObject>> objects_;
     PassList passes_[4];
+    std::unordered_map<std::string, TagList, TagHash, std::equal_to<>> tagged_;
     bool unloading_ = false;
     bool deadObjects_ = false;
+    bool tagHoles_ = false;
 };
 
 // A background scene load. Progress rises to 0.9 over the simulated load time and stops there until

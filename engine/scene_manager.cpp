@@ -117,11 +117,7 @@ void SceneManager::complete(const Request& request) {
     }
     scenes_.push_back(std::make_unique<Scene>(engine_, entry.name, request.buildIndex));
     Scene& scene = *scenes_.back();
-    try {
-        entry.builder(scene);
-    } catch (const std::exception& e) {
-        engine_.log().error("scene '" + entry.name + "' failed to build: " + e.what());
-    }
+    engine_.guarded("building scene '" + entry.name + "'", [&] { entry.builder(scene); });
     scene.loaded_ = true;
     if (request.mode == LoadSceneMode::Single || !active_) active_ = &scene;
     for (auto* root : scene.rootObjects()) root->refreshActivation(false);
@@ -130,13 +126,8 @@ void SceneManager::complete(const Request& request) {
         request.async->done_ = true;
     }
     const auto listeners = listeners_;
-    for (const auto& [id, listener] : listeners) {
-        try {
-            listener(scene, request.mode);
-        } catch (const std::exception& e) {
-            engine_.log().error("scene-loaded listener failed: " + std::string(e.what()));
-        }
-    }
+    for (const auto& [id, listener] : listeners)
+        engine_.guarded("scene-loaded listener of '" + entry.name + "'", [&] { listener(scene, request.mode); });
 }
 
 void SceneManager::endOfFrame(double realDt) {

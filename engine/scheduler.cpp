@@ -90,15 +90,8 @@ void Scheduler::stop(RoutineHandle handle) {
 
 void Scheduler::finish(RoutineTask& task) {
     auto root = Routine::Handle::from_address(task.root.address());
-    if (task.finished && !task.stopped && root.promise().error) {
-        try {
-            std::rethrow_exception(root.promise().error);
-        } catch (const std::exception& e) {
-            engine_.reportFailure(*task.owner, "routine", &e);
-        } catch (...) {
-            engine_.reportFailure(*task.owner, "routine", nullptr);
-        }
-    }
+    if (task.finished && !task.stopped && root.promise().error)
+        engine_.guarded(*task.owner, "routine", [&] { std::rethrow_exception(root.promise().error); });
     std::erase(task.owner->routines_, task.id);
     const auto id = task.id;
     root.destroy();
@@ -136,17 +129,17 @@ void Scheduler::waitUntil(RoutineTask& task, std::coroutine_handle<> h, std::fun
 
 void Scheduler::fire(std::shared_ptr<DelayedCall>&& call) {
     if (call->action) {
-        try {
-            call->action();
-        } catch (const std::exception& e) {
-            engine_.log().error(std::string("delayed action failed: ") + e.what());
-        }
+        engine_.guarded("delayed action", call->action);
         return;
     }
     Component& target = *call->target;
     const bool repeat = call->rate > 0;
     if (!repeat) std::erase(target.invokes_, call);
-    engine_.guarded(target, call->name.c_str(), [&] { call->op->fn(&target, {}); });
+    try {
+        call->op->fn(&target, {});
+    } catch (...) {
+        engine_.reportFailure(&target, "delayed call " + call->name); // named only when it failed
+    }
     if (repeat && !call->cancelled && !target.destroyed_) {
         const double due = engine_.time().time() + call->rate;
         push(calls_, TimedCall{due, nextSeq_++, std::move(call)});
@@ -204,10 +197,7 @@ void Scheduler::runDue() {
             RoutineTask* task = live(w.task);
             if (!task) continue;
             bool ready = false;
-            try {
-                ready = w.predicate();
-            } catch (const std::exception& e) {
-                engine_.reportFailure(*task->owner, "routine wait", &e);
+            if (!engine_.guarded(*task->owner, "routine wait", [&] { ready = w.predicate(); })) {
                 stop(RoutineHandle{w.task});
                 continue;
             }
@@ -234,13 +224,7 @@ void Scheduler::runPosted() {
         std::lock_guard lock(postedMutex_);
         actions.swap(posted_);
     }
-    for (auto& action : actions) {
-        try {
-            action();
-        } catch (const std::exception& e) {
-            engine_.log().error(std::string("posted action failed: ") + e.what());
-        }
-    }
+    for (auto& action : actions) engine_.guarded("posted action", action);
 }
 
 namespace detail {

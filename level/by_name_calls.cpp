@@ -12,8 +12,8 @@ engine::Component* componentNamed(const engine::GameObject& object, std::string_
 }
 
 engine::Component* liveComponentNamed(engine::Engine& engine, std::string_view typeName) {
-    // An unregistered type cannot have instances the table could call.
-    if (!engine.operations().hasType(typeName)) return nullptr;
+    // An unregistered type cannot have instances the table could call; the table logs the name once.
+    if (!engine.operations().expectType(typeName)) return nullptr;
     for (auto* c : engine.findObjectsOfType<engine::Component>())
         if (engine.operations().typeNameOf(*c) == typeName) return c;
     return nullptr;

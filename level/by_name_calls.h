@@ -1,8 +1,9 @@
 #pragma once
 // Calls into components of subsystems that this code does not include (the ad manager, the animal's trigger
 // component), made through the operations table by their registered type name. A component that is not in
-// the scene counts as absent, as the game's "if it exists" checks expect; a name or argument list that does
-// not fit the registered operation is still an OperationError.
+// the scene counts as absent, as the game's "if it exists" checks expect; a type name that is not registered
+// at all counts as absent too but is logged once, and a name or argument list that does not fit the
+// registered operation is still an OperationError.
 #include "engine/values.h"
 
 #include <string_view>

@@ -4,7 +4,7 @@
 
 namespace level {
 
-void registerHudOperations(engine::Operations& ops) {
+void bindHudOperations(engine::Operations& ops) {
     using U = UIManagerObject;
     ops.type<U>("UIManagerObject")
         .op("ShowStatment", &U::ShowStatment)

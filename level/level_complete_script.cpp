@@ -101,7 +101,7 @@ void LevelCompleteScript::loadBehindOverlay(const char* scene) {
     loader->load(scene);
 }
 
-void registerLevelEndOperations(engine::Operations& ops) {
+void bindLevelEndOperations(engine::Operations& ops) {
     ops.type<LevelIntro>("LevelIntro")
         .op("EndIt", &LevelIntro::EndIt)
         .op("DisableThingsDelay", &LevelIntro::DisableThingsDelay)

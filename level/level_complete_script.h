@@ -38,7 +38,4 @@ private:
     void loadBehindOverlay(const char* scene);
 };
 
-// Registers the operations of the level intro, the level-complete screen, its pay-out and the achievements.
-void registerLevelEndOperations(engine::Operations& ops);
-
 } // namespace level

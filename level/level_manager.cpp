@@ -231,7 +231,7 @@ void LevelSpawningManager::start() {
     if (PrefsManager::GetCurrentLevel() >= rules::kLevelsPerSet) PrefsManager::SetCurrentLevel(1);
 }
 
-void registerLevelManagerOperations(engine::Operations& ops) {
+void bindLevelManagerOperations(engine::Operations& ops) {
     ops.type<LevelManger>("LevelManger")
         .op("StartLevel", &LevelManger::StartLevel)
         .op("AddCoins", &LevelManger::AddCoins)
@@ -244,7 +244,6 @@ void registerLevelManagerOperations(engine::Operations& ops) {
         .op("ActiveCoin", &LevelManger::startActiveCoin)
         .op("RemoveAudioSource", &LevelManger::RemoveAudioSource);
     ops.type<FieldOfView>("FieldOfView").op("FindVisibleTargets", &FieldOfView::FindVisibleTargets);
-    registerTimerOperations(ops);
 }
 
 } // namespace level

@@ -64,7 +64,7 @@ public:
     void RemoveAudioSource();
 
 private:
-    friend void registerLevelManagerOperations(engine::Operations& ops);
+    friend void bindLevelManagerOperations(engine::Operations& ops);
     void placeAt(const engine::GameObject& spot);
     // The by-name entry of ActiveCoin.
     void startActiveCoin();
@@ -105,8 +105,5 @@ class LevelSpawningManager : public engine::Component {
 public:
     void start() override;
 };
-
-// Registers the operations of the level manager and the sight check, and those of the level timer.
-void registerLevelManagerOperations(engine::Operations& ops);
 
 } // namespace level

@@ -179,7 +179,7 @@ void ObjectiveHandler::VehicleMakeActive() {
 
 void ObjectiveHandler::VehicleMakeActiveLevel9() { VehicleMakeActive(); }
 
-void registerObjectiveOperations(engine::Operations& ops) {
+void bindObjectiveOperations(engine::Operations& ops) {
     using H = ObjectiveHandler;
     ops.type<H>("ObjectiveHandler")
         .op("Progressed", &H::Progressed)

@@ -66,7 +66,4 @@ private:
     void showHint(bool on);
 };
 
-// Registers the operations of the objective tracker and of its trigger components.
-void registerObjectiveOperations(engine::Operations& ops);
-
 } // namespace level

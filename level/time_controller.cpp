@@ -57,7 +57,7 @@ void TimeController::starton_failtime() {
     isGamePaused() = false;
 }
 
-void registerTimerOperations(engine::Operations& ops) {
+void bindTimerOperations(engine::Operations& ops) {
     ops.type<TimeController>("TimeController").op("starton_failtime", &TimeController::starton_failtime);
     ops.type<CounterUp>("CounterUp").op("GetTimeForEvent", &CounterUp::GetTimeForEvent);
 }

@@ -45,7 +45,4 @@ private:
     };
 };
 
-// Registers the operations of the countdown and the stopwatch.
-void registerTimerOperations(engine::Operations& ops);
-
 } // namespace level

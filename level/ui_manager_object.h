@@ -186,7 +186,4 @@ private:
     void playClick();
 };
 
-// Registers the HUD's operations (buttons, delayed calls, the driver).
-void registerHudOperations(engine::Operations& ops);
-
 } // namespace level

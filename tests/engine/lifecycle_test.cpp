@@ -136,6 +136,123 @@ TEST_F(LifecycleTest, ExceptionInAHookIsLoggedAndPlayGoesOn) {
     EXPECT_EQ(std::count(journal.begin(), journal.end(), "after:update"), 2);
 }
 
+// Every place the engine runs game code is one error boundary: whatever is thrown, and from wherever, is
+// logged naming who and what ran, and the frame still reaches its end (the destroys queued in it happen).
+TEST_F(LifecycleTest, AnythingThrownByGameCodeIsLoggedAndTheFrameStillEnds) {
+    struct Thrower : Component {
+        bool inUpdate = false, inDestroy = false;
+        void update() override {
+            if (inUpdate) throw 42;
+        }
+        void onDestroy() override {
+            if (inDestroy) throw "half torn down";
+        }
+        void Boom() { throw 42; }
+        Routine breaks() {
+            co_await nextFrame();
+            throw 42;
+        }
+        Routine waitsOnABrokenCheck() {
+            // The first check runs at once, inside the routine; the engine makes the later ones.
+            co_await until([checks = 0]() mutable -> bool {
+                if (++checks > 1) throw std::string("no such gauge");
+                return false;
+            });
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Thrower&)> arrange;
+        std::string logged;
+    };
+    const std::string odd = " failed: an exception that is not a std::exception";
+    const std::vector<Case> cases = {
+        {"hook", [](Thrower& t) { t.inUpdate = true; }, "Thrower on 't': update" + odd},
+        {"delayed call", [](Thrower& t) { t.invoke("Boom", 0.0f); }, "Thrower on 't': delayed call Boom" + odd},
+        {"routine", [](Thrower& t) { t.startRoutine(t.breaks()); }, "Thrower on 't': routine" + odd},
+        {"routine wait", [](Thrower& t) { t.startRoutine(t.waitsOnABrokenCheck()); },
+         "Thrower on 't': routine wait failed: no such gauge"},
+        {"tear-down",
+         [&](Thrower& t) {
+             t.inDestroy = true;
+             engine().destroy(t.gameObject());
+         },
+         "Thrower on 't': onDestroy failed: half torn down"},
+        {"engine-level delayed action", [&](Thrower&) { engine().scheduler().afterScaled(0.0, [] { throw 42; }); },
+         "delayed action" + odd},
+        {"scene builder",
+         [&](Thrower&) {
+             engine().scenes().addToBuild("Broken", [](Scene& s) {
+                 s.createObject("half built");
+                 throw 42;
+             });
+             engine().scenes().loadScene("Broken", LoadSceneMode::Additive);
+         },
+         "building scene 'Broken'" + odd},
+        {"scene-loaded listener",
+         [&](Thrower&) {
+             engine().scenes().addToBuild("Fine", [](Scene&) {});
+             engine().scenes().addLoadedListener([](Scene&, LoadSceneMode) { throw 42; });
+             engine().scenes().loadScene("Fine", LoadSceneMode::Additive);
+         },
+         "scene-loaded listener of 'Fine'" + odd},
+    };
+    for (const auto& c : cases) {
+        restart();
+        engine().operations().type<Thrower>("Thrower").op("Boom", &Thrower::Boom);
+        auto& t = engine().createObject("t").addComponent<Thrower>();
+        engine().frame(0.01); // started
+        Ref<GameObject> doomed = engine().createObject("doomed");
+        c.arrange(t);
+        engine().destroy(*doomed);
+        engine().frame(0.01);
+        engine().frame(0.01);
+        EXPECT_TRUE(engine().log().contains(c.logged, LogLevel::Error)) << c.what;
+        EXPECT_FALSE(doomed) << c.what << ": the end-of-frame destroys ran";
+    }
+    EXPECT_TRUE(engine().scenes().findLoaded("Fine")) << "a failing listener does not undo the load";
+}
+
+// However a component ends (its own destroy, its object's, an ancestor's, its scene's unload), it ends the
+// same way: onDisable, onDestroy, its routines and delayed calls gone.
+TEST_F(LifecycleTest, AComponentEndsTheSameWayWhateverEndsIt) {
+    struct Busy : Component {
+        Journal* journal = nullptr;
+        void onDisable() override { journal->push_back("onDisable"); }
+        void onDestroy() override { journal->push_back("onDestroy"); }
+        void Tick() {}
+        Routine forever() {
+            while (true) co_await nextFrame();
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<void(Busy&)> end;
+    };
+    const std::vector<Case> cases = {
+        {"destroy the component", [&](Busy& b) { engine().destroy(b); }},
+        {"destroy its object", [&](Busy& b) { engine().destroy(b.gameObject()); }},
+        {"destroy an ancestor", [&](Busy& b) { engine().destroy(b.transform().root().gameObject()); }},
+        {"unload its scene", [&](Busy&) { engine().scenes().loadScene("Empty"); }},
+    };
+    for (const auto& c : cases) {
+        restart();
+        engine().operations().type<Busy>("Busy").op("Tick", &Busy::Tick);
+        engine().scenes().addToBuild("Empty", [](Scene&) {});
+        auto& root = engine().createObject("root");
+        auto& b = engine().createObject("b", &root.transform()).addComponent<Busy>();
+        b.journal = &journal;
+        b.startRoutine(b.forever());
+        b.invokeRepeating("Tick", 1.0f, 1.0f);
+        engine().frame(0.01);
+        c.end(b);
+        engine().frame(0.01);
+        EXPECT_EQ(take(), (Journal{"onDisable", "onDestroy"})) << c.what;
+        EXPECT_EQ(engine().scheduler().runningRoutines(), 0u) << c.what;
+        EXPECT_EQ(engine().scheduler().pendingCalls(), 0u) << c.what;
+    }
+}
+
 TEST_F(LifecycleTest, FindsByTypeTagAndNameOnlyAmongActiveObjects) {
     auto& a = engine().createObject("a");
     a.setTag("Enemy");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,29 @@ TEST_F(PostingTest, NothingRunsBeforeTheNextFrame) {
     EXPECT_FALSE(ran);
     engine().frame(1.0 / 60);
     EXPECT_TRUE(ran);
+}
+
+// An action posted from a worker that throws something that is not a std::exception is logged like any other
+// failure; the frame still ends (its destroys run) and hands the thread's current engine back.
+TEST_F(PostingTest, AnActionThatThrowsAnythingIsLoggedAndTheFrameStillEnds) {
+    bool after = false;
+    std::thread([&] {
+        engine().post([] { throw 42; });
+        engine().post([] { throw std::runtime_error("network gone"); });
+        engine().post([&] { after = true; });
+    }).join();
+    testing_support::TempDir otherDir;
+    engine::Engine other(engine::EngineConfig{otherDir.path(), 1, engine::LogLevel::Off}); // now current
+    engine::Ref<engine::GameObject> doomed = engine().createObject("doomed");
+    engine().destroy(*doomed);
+
+    engine().frame(1.0 / 60);
+    EXPECT_TRUE(after) << "the actions after a failing one still run";
+    EXPECT_FALSE(doomed) << "the end-of-frame destroys ran";
+    EXPECT_EQ(&engine::Engine::current(), &other);
+    EXPECT_TRUE(engine().log().contains("posted action failed: an exception that is not a std::exception",
+                                        engine::LogLevel::Error));
+    EXPECT_TRUE(engine().log().contains("posted action failed: network gone", engine::LogLevel::Error));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "engine_fixture.h"
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,85 @@ TEST_F(SceneTest, UnknownScenesAreRefusedClearly) {
     EXPECT_THROW(engine().scenes().loadScene(std::string("Nowhere")), std::invalid_argument);
     EXPECT_THROW(engine().scenes().loadScene(7), std::invalid_argument);
     EXPECT_EQ(engine().scenes().buildIndexOf("Second"), 1);
+}
+
+// Tag lookups come from lists kept by the scenes; after any mix of changes they must answer exactly what a
+// walk over every active object of the loaded scenes, in load and creation order, answers.
+TEST_F(SceneTest, TagLookupsAnswerAsAWalkOverEveryActiveObject) {
+    // Retags its object as it is disabled: a change made from inside a deactivation.
+    struct Retagger : Component {
+        void onDisable() override { gameObject().setTag("Enemy"); }
+    };
+    const char* tags[] = {"Player", "Enemy", "Untagged"};
+    std::mt19937 rng(5);
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    engine().scenes().addToBuild("Extra", [&](Scene& scene) {
+        for (int i = 0; i < 4; ++i) scene.createObject("extra").setTag(tags[pick(3)]);
+    });
+
+    auto live = [&] {
+        std::vector<GameObject*> out;
+        for (Scene* scene : engine().scenes().loadedScenes())
+            for (const auto& o : scene->objects())
+                if (!o->destroyed()) out.push_back(o.get());
+        return out;
+    };
+    auto walk = [&](std::string_view tag) {
+        std::vector<GameObject*> out;
+        for (Scene* scene : engine().scenes().loadedScenes())
+            for (const auto& o : scene->objects())
+                if (o->activeInHierarchy() && !o->destroyed() && o->compareTag(tag)) out.push_back(o.get());
+        return out;
+    };
+
+    for (int step = 0; step < 3000; ++step) {
+        const auto objects = live();
+        GameObject* some = objects.empty() ? nullptr : objects[pick(objects.size())];
+        switch (pick(10)) {
+        case 0:
+        case 1: {
+            Transform* parent = some && pick(2) ? &some->transform() : nullptr;
+            auto& o = engine().createObject("o", parent);
+            o.setTag(tags[pick(3)]);
+            if (pick(4) == 0) o.addComponent<Retagger>();
+            break;
+        }
+        case 2:
+            if (some) some->setActive(!some->activeSelf());
+            break;
+        case 3:
+            if (some) some->setTag(tags[pick(3)]);
+            break;
+        case 4:
+            if (some && pick(3) == 0) engine().destroy(*some);
+            break;
+        case 5:
+            if (some && !objects.empty()) {
+                GameObject* other = objects[pick(objects.size())];
+                if (other != some) some->transform().setParent(pick(3) ? &other->transform() : nullptr);
+            }
+            break;
+        case 6:
+            if (some && pick(8) == 0) engine().scenes().dontDestroyOnLoad(*some);
+            break;
+        case 7:
+            if (pick(10) == 0) engine().scenes().loadScene("Extra", LoadSceneMode::Additive);
+            else if (Scene* extra = engine().scenes().findLoaded("Extra"); extra && pick(5) == 0)
+                engine().scenes().unloadScene(*extra);
+            break;
+        case 8:
+            if (pick(40) == 0) engine().scenes().loadScene("First");
+            break;
+        default:
+            engine().frame(0.01);
+        }
+        for (const char* tag : tags) {
+            const auto expected = walk(tag);
+            ASSERT_EQ(engine().findObjectsWithTag(tag), expected) << "step " << step << ", tag " << tag;
+            ASSERT_EQ(engine().findWithTag(tag), expected.empty() ? nullptr : expected.front()) << "step " << step;
+        }
+    }
+    EXPECT_EQ(engine().findWithTag("Nobody"), nullptr);
 }
 
 TEST_F(SceneTest, SameSeedSameRandomSequence) {

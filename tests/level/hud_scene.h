@@ -13,6 +13,7 @@
 #include "level/level_complete_script.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
+#include "level/operations.h"
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/analytics_sdk/firebase_analytics.h"
@@ -40,10 +41,7 @@ class HudScene : public testing_support::EngineTest {
 protected:
     HudScene() {
         auto& ops = engine().operations();
-        level::registerHudOperations(ops);
-        level::registerObjectiveOperations(ops);
-        level::registerLevelManagerOperations(ops);
-        level::registerLevelEndOperations(ops); // the canvas binds the complete screen and the achievements
+        level::registerOperations(ops);
         auto none = [](engine::Scene&) {};
         engine().scenes().addToBuild("Splash", none);
         engine().scenes().addToBuild("MenuScene", none);

@@ -10,6 +10,7 @@
 #include "level/counter_up.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
+#include "level/operations.h"
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/analytics_sdk/game_analytics.h"
@@ -36,9 +37,7 @@ protected:
     void registerOperations() {
         auto& ops = engine().operations();
         rewards::registerOperations(ops);
-        level::registerHudOperations(ops);
-        level::registerObjectiveOperations(ops);
-        level::registerLevelManagerOperations(ops);
+        level::registerOperations(ops);
     }
 
     engine::GameObject& object(const std::string& name, engine::GameObject* parent = nullptr, bool active = true) {

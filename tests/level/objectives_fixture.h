@@ -16,6 +16,7 @@
 #include "level/level_manager.h"
 #include "level/money_counter_add.h"
 #include "level/objective_handler.h"
+#include "level/operations.h"
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/loading/scene_loader.h"
@@ -46,11 +47,7 @@ protected:
         auto& ops = engine().operations();
         profile::registerOperations(ops);
         rewards::registerOperations(ops);
-        level::registerHudOperations(ops);
-        level::registerObjectiveOperations(ops);
-        level::registerLevelManagerOperations(ops);
-        level::registerTimerOperations(ops);
-        level::registerLevelEndOperations(ops);
+        level::registerOperations(ops);
         engine().scenes().addToBuild("Test", [](engine::Scene&) {});
         engine().scenes().addToBuild("MenuScene", [](engine::Scene& s) { s.createObject("menu"); });
         engine().scenes().addToBuild("GamePlay", [](engine::Scene& s) { s.createObject("gameplay"); });

@@ -1,0 +1,21 @@
+#include "level/operations.h"
+
+namespace level {
+
+// Each binding sits beside its component; this is their one entry, so none calls another and nothing is
+// registered twice.
+void bindLevelManagerOperations(engine::Operations& ops); // level_manager.cpp
+void bindTimerOperations(engine::Operations& ops);        // time_controller.cpp
+void bindObjectiveOperations(engine::Operations& ops);    // objective_handler.cpp
+void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
+void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
+
+void registerOperations(engine::Operations& ops) {
+    bindLevelManagerOperations(ops);
+    bindTimerOperations(ops);
+    bindObjectiveOperations(ops);
+    bindHudOperations(ops);
+    bindLevelEndOperations(ops);
+}
+
+} // namespace level
