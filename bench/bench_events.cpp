@@ -7,10 +7,8 @@
 #include "platform/analytics_sdk/recorder.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -18,21 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "bench_events-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using engine::bench::TempDir;
 
 // An event shaped like the game's: a level result with a few parameters.
 platform::EventFields levelFields(int i) {
@@ -49,7 +33,7 @@ struct Game {
     }
     platform::AnalyticsRecorder& recorder() { return engine.service<platform::AnalyticsRecorder>(); }
 
-    TempDir dir;
+    TempDir dir{"bench_events"};
     engine::Engine engine;
     app::Driver driver;
 };
@@ -87,7 +71,7 @@ void recordEvent(benchmark::State& state) {
 // no list in memory. What recording adds on top of this is the entry kept for the driver and the tests (the
 // per-event flush it once added made it 5 to 10 times this).
 void bufferedAppend(benchmark::State& state, bool lineReady) {
-    TempDir dir;
+    TempDir dir{"bench_events"};
     Game game;
     game.recorder().record("firebase", "event", "Level_Complete", levelFields(7));
     const platform::RecordedEvent event = game.recorder().events().back();

@@ -5,7 +5,10 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,6 +53,8 @@ private:
 // Prints one line per pair, "ratio a/b: 1.40 (goal <= 3)"; returns how many goals were missed.
 inline int printRatios(const std::map<std::string, double>& nanoseconds, const std::vector<RatioGoal>& pairs) {
     int missed = 0;
+    // The console reporter ends on a colour reset with no newline; the ratios start on a line of their own.
+    std::printf("\n");
     for (const RatioGoal& pair : pairs) {
         const auto top = nanoseconds.find(pair.numerator);
         const auto bottom = nanoseconds.find(pair.denominator);
@@ -82,5 +87,25 @@ inline int runWithRatios(int argc, char** argv, std::vector<RatioGoal> pairs) {
     printRatios(reporter.nanoseconds(), pairs);
     return 0;
 }
+
+// A temporary directory for a benchmark's files, removed when the object goes.
+class TempDir {
+public:
+    explicit TempDir(const std::string& prefix) {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 } // namespace engine::bench
