@@ -62,6 +62,12 @@ constexpr auto kMoveCheckInterval = std::chrono::seconds(1);
 constexpr auto kShortPass = std::chrono::milliseconds(1);
 constexpr int kCatchUpPasses = 3;
 
+// Each commit writes one page of the table into the journal, and every journal byte is written to disk
+// again when it is checkpointed: small pages cut both (the store's rows are a few dozen bytes). The disk's
+// work of a checkpoint pass runs on some CPU, often the one the game runs on, so it shows in write latency.
+// Takes effect when a file is created; an older file keeps its page size.
+constexpr int kPageSize = 1024;
+
 // A profile with thousands of bad entries must not flood the log; the rest are counted.
 constexpr std::size_t kMaxNamedBadEntries = 20;
 
@@ -379,6 +385,7 @@ Opened openOnce(const fs::path& file, Log& log, const PrefsOptions& options) {
         opened.loaded = loadValues(db.get(), file);
     }
 
+    queryText(db.get(), ("PRAGMA page_size=" + std::to_string(kPageSize)).c_str(), file);
     if (const std::string mode = queryText(db.get(), "PRAGMA journal_mode=WAL", file); mode != "wal")
         log.warning("profile store " + file.string() + " uses journal mode '" + mode + "' instead of wal");
     queryText(db.get(), "PRAGMA synchronous=NORMAL", file);
