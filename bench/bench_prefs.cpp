@@ -145,13 +145,34 @@ void exec(sqlite3* db, const char* sql) {
     if (sqlite3_exec(db, sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw std::runtime_error(sqlite3_errmsg(db));
 }
 
-// The same table, settings and statement the store uses, with nothing around them. Its checkpoints run
-// outside the timing, as the store's run on their own thread.
+// The page size the store gives a file it creates, read from such a file.
+int storePageSize() {
+    TempDir dir;
+    const fs::path file = dir.path() / "probe.sqlite3";
+    {
+        engine::Log log{engine::LogLevel::Off};
+        engine::Prefs prefs(file, log);
+        prefs.setInt("probe", 1);
+    }
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    const std::unique_ptr<sqlite3, DbCloser> db(raw);
+    sqlite3_stmt* rawStmt = nullptr;
+    sqlite3_prepare_v2(db.get(), "PRAGMA page_size", -1, &rawStmt, nullptr);
+    const std::unique_ptr<sqlite3_stmt, StmtFinalizer> stmt(rawStmt);
+    if (sqlite3_step(stmt.get()) != SQLITE_ROW) throw std::runtime_error(sqlite3_errmsg(db.get()));
+    return sqlite3_column_int(stmt.get(), 0);
+}
+
+// The same table, settings (page size included) and statement the store uses, with nothing around them.
+// Its checkpoints run outside the timing, as the store's run on their own thread.
 void sqliteUpsert(benchmark::State& state) {
+    const std::string pageSize = "PRAGMA page_size=" + std::to_string(storePageSize());
     TempDir dir;
     sqlite3* raw = nullptr;
     sqlite3_open_v2((dir.path() / "raw.sqlite3").c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const std::unique_ptr<sqlite3, DbCloser> db(raw);
+    exec(db.get(), pageSize.c_str());
     exec(db.get(), "PRAGMA journal_mode=WAL");
     exec(db.get(), "PRAGMA synchronous=NORMAL");
     exec(db.get(), "CREATE TABLE prefs(key TEXT PRIMARY KEY, type INTEGER NOT NULL, value) WITHOUT ROWID");

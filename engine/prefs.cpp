@@ -62,6 +62,12 @@ constexpr auto kMoveCheckInterval = std::chrono::seconds(1);
 constexpr auto kShortPass = std::chrono::milliseconds(1);
 constexpr int kCatchUpPasses = 3;
 
+// Each commit writes one page of the table into the journal, and every journal byte is written to disk
+// again when it is checkpointed: small pages cut both (the store's rows are a few dozen bytes). The disk's
+// work of a checkpoint pass runs on some CPU, often the one the game runs on, so it shows in write latency.
+// Takes effect when a file is created; an older file keeps its page size.
+constexpr int kPageSize = 1024;
+
 // A profile with thousands of bad entries must not flood the log; the rest are counted.
 constexpr std::size_t kMaxNamedBadEntries = 20;
 
@@ -379,6 +385,7 @@ Opened openOnce(const fs::path& file, Log& log, const PrefsOptions& options) {
         opened.loaded = loadValues(db.get(), file);
     }
 
+    queryText(db.get(), ("PRAGMA page_size=" + std::to_string(kPageSize)).c_str(), file);
     if (const std::string mode = queryText(db.get(), "PRAGMA journal_mode=WAL", file); mode != "wal")
         log.warning("profile store " + file.string() + " uses journal mode '" + mode + "' instead of wal");
     queryText(db.get(), "PRAGMA synchronous=NORMAL", file);
@@ -428,6 +435,45 @@ void bindValue(sqlite3_stmt* stmt, const PrefValue& value) {
     }
 }
 
+// Lets the checkpointer hold the main thread's commits off for one pass. A plain mutex starves it: the main
+// thread takes the lock again right after each commit, before the waiting thread has woken, so under
+// continuous writing the pass began many milliseconds late with that much more journal to sync while the
+// writes waited. So the main thread steps aside as soon as the checkpointer asks.
+class Gate {
+public:
+    // The main thread, around each commit.
+    std::unique_lock<std::mutex> forCommit() {
+        if (wanted_.load(std::memory_order_acquire)) {
+            std::unique_lock lock(mutex_);
+            freed_.wait(lock, [this] { return !wanted_.load(std::memory_order_relaxed); });
+        }
+        return std::unique_lock(gate_);
+    }
+
+    // The checkpointer: runs `pass` with no commit in progress or starting.
+    template <class Pass> auto hold(Pass&& pass) {
+        wanted_.store(true, std::memory_order_release);
+        struct Release {
+            Gate& gate;
+            ~Release() {
+                {
+                    std::lock_guard lock(gate.mutex_);
+                    gate.wanted_.store(false, std::memory_order_relaxed);
+                }
+                gate.freed_.notify_all();
+            }
+        } release{*this};
+        std::lock_guard held(gate_);
+        return pass();
+    }
+
+private:
+    std::mutex gate_;
+    std::atomic<bool> wanted_{false}; // cleared under mutex_, so that a waiting commit cannot miss it
+    std::mutex mutex_;
+    std::condition_variable freed_;
+};
+
 // Checkpoints the journal on a thread of its own, with a connection of its own, so that no write on the
 // main thread pays for copying pages and syncing the files. The main connection runs no automatic
 // checkpoints; its commit hook tells this thread how long the journal has grown.
@@ -451,7 +497,7 @@ public:
     }
 
     // The main thread holds it around each commit.
-    std::mutex& gate() { return gate_; }
+    Gate& gate() { return gate_; }
     // Held while a checkpoint runs, so that save() can checkpoint on the main thread after it.
     std::mutex& running() { return running_; }
     std::uint64_t completed() const { return completed_.load(std::memory_order_relaxed); }
@@ -521,9 +567,9 @@ private:
             sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
         }
         if (holdWrites) {
-            std::lock_guard hold(gate_);
-            if (sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied) !=
-                SQLITE_OK)
+            if (gate_.hold([&] {
+                    return sqlite3_wal_checkpoint_v2(db.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, &logged, &copied);
+                }) != SQLITE_OK)
                 return;
         }
         completed_.fetch_add(1, std::memory_order_relaxed);
@@ -532,7 +578,7 @@ private:
     const fs::path file_;
     const int pages_;
     const int limitPages_;
-    std::mutex gate_;
+    Gate gate_;
     std::mutex running_;
     std::atomic<std::uint64_t> completed_{0};
     std::mutex mutex_;
@@ -622,7 +668,7 @@ struct Prefs::Impl {
             if (entry.key) {
                 pending.insert(*entry.key);
             } else {
-                std::lock_guard hold(checkpointer->gate());
+                const auto hold = checkpointer->gate().forCommit();
                 sqlite3_stmt* stmt = store.erase.get();
                 ResetOnExit reset{stmt};
                 sqlite3_bind_value(stmt, 1, entry.rawKey.get());
@@ -684,7 +730,7 @@ struct Prefs::Impl {
         sqlite3_stmt* stmt = it == values.end() ? store.erase.get() : store.upsert.get();
         int rc = 0;
         {
-            std::lock_guard hold(checkpointer->gate());
+            const auto hold = checkpointer->gate().forCommit();
             ResetOnExit reset{stmt};
             bindText(stmt, 1, key);
             if (it != values.end()) bindValue(stmt, it->second);
@@ -760,7 +806,7 @@ struct Prefs::Impl {
         sqlite3* db = store.db.get();
         bool ok = false;
         {
-            std::lock_guard hold(checkpointer->gate());
+            const auto hold = checkpointer->gate().forCommit();
             ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
             // Deletions first: on a full file the pages they free can take the upserts.
             for (const bool deletions : {true, false})

@@ -33,8 +33,9 @@ struct PrefEntry {
 };
 
 struct PrefsOptions {
-    // Journal size, in pages, at which the background thread checkpoints it into the main file.
-    int checkpointPages = 1000;
+    // Journal size, in pages, at which the background thread checkpoints it into the main file (4 MiB
+    // with the 1 KiB pages of a store this code creates).
+    int checkpointPages = 4000;
     // A journal this many times checkpointPages long is brought back to its start even while writes keep
     // coming, at the price of one short wait of a write (continuous writing never lets it catch up alone).
     int journalLimitFactor = 4;

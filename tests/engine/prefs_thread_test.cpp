@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace engine {
@@ -20,6 +21,15 @@ std::uintmax_t journalBytes(const fs::path& file) {
     std::error_code ec;
     const std::uintmax_t size = fs::file_size(file.string() + "-wal", ec);
     return ec ? 0 : size;
+}
+
+// The page size recorded in the database header (big-endian at offset 16; 1 stands for 65536).
+std::uintmax_t pageSize(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    unsigned char header[18] = {};
+    in.read(reinterpret_cast<char*>(header), sizeof header);
+    const unsigned size = header[16] << 8 | header[17];
+    return size == 1 ? 65536 : size;
 }
 
 TEST(PrefsThreadTest, UnderContinuousWritesTheJournalIsCheckpointedAndStartsOver) {
@@ -49,7 +59,9 @@ TEST(PrefsThreadTest, UnderContinuousWritesTheJournalIsCheckpointedAndStartsOver
         ASSERT_GE(prefs.checkpointCount(), checkpoints + 4);
         // Each write adds at least a page to a journal that never starts over; one that does stays far
         // smaller, however late the thread runs on a loaded machine.
-        const auto grown = static_cast<std::uintmax_t>(writes - firstWrites) * 4096;
+        const std::uintmax_t page = pageSize(file);
+        ASSERT_GE(page, 512u);
+        const auto grown = static_cast<std::uintmax_t>(writes - firstWrites) * page;
         EXPECT_LT(journalBytes(file), firstJournal + grown * 3 / 4) << "the journal grew with every write";
         EXPECT_TRUE(prefs.allSaved());
     }
