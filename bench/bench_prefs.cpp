@@ -33,28 +33,14 @@ std::vector<std::string> makeKeys() {
     return keys;
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "bench_prefs-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() { fs::remove_all(path_); }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
+using engine::bench::TempDir;
 
 // A store in a temporary directory holding the benchmark's key set.
 struct FilledStore {
     FilledStore() : prefs(dir.path() / "profile.sqlite3", log) {
         for (int i = 0; i < kKeys; ++i) prefs.setInt(keys[static_cast<size_t>(i)], i);
     }
-    TempDir dir;
+    TempDir dir{"bench_prefs"};
     engine::Log log{engine::LogLevel::Off};
     engine::Prefs prefs;
     const std::vector<std::string> keys = makeKeys();
@@ -147,7 +133,7 @@ void exec(sqlite3* db, const char* sql) {
 
 // The page size the store gives a file it creates, read from such a file.
 int storePageSize() {
-    TempDir dir;
+    TempDir dir{"bench_prefs"};
     const fs::path file = dir.path() / "probe.sqlite3";
     {
         engine::Log log{engine::LogLevel::Off};
@@ -168,7 +154,7 @@ int storePageSize() {
 // Its checkpoints run outside the timing, as the store's run on their own thread.
 void sqliteUpsert(benchmark::State& state) {
     const std::string pageSize = "PRAGMA page_size=" + std::to_string(storePageSize());
-    TempDir dir;
+    TempDir dir{"bench_prefs"};
     sqlite3* raw = nullptr;
     sqlite3_open_v2((dir.path() / "raw.sqlite3").c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     const std::unique_ptr<sqlite3, DbCloser> db(raw);
