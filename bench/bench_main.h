@@ -2,13 +2,12 @@
 // Shared main for benchmark programs: runs the benchmarks as usual, then prints how each named pair
 // compares, so a goal such as "at most 3x a plain hash map" is read off the output, not worked out by hand.
 // Use: `int main(int argc, char** argv) { return engine::bench::runWithRatios(argc, argv, {{"a", "b", 3.0}}); }`
+#include "temp_dir.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
-#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -88,24 +87,6 @@ inline int runWithRatios(int argc, char** argv, std::vector<RatioGoal> pairs) {
     return 0;
 }
 
-// A temporary directory for a benchmark's files, removed when the object goes.
-class TempDir {
-public:
-    explicit TempDir(const std::string& prefix) {
-        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing_support::TempDir;
 
 } // namespace engine::bench

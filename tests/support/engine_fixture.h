@@ -1,6 +1,7 @@
 #pragma once
 // A fresh engine per test, with its data directory in a temporary folder, and an exact frame loop.
 #include "engine/engine.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -11,27 +12,6 @@
 #include <string>
 
 namespace testing_support {
-
-// A temporary directory removed when the object goes.
-class TempDir {
-public:
-    TempDir() {
-        std::random_device rd;
-        path_ = std::filesystem::temp_directory_path() /
-                ("pounce-test-" + std::to_string(::getpid()) + "-" + std::to_string(rd()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class EngineTest : public ::testing::Test {
 protected:
