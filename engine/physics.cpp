@@ -26,7 +26,10 @@ namespace engine {
 
 using namespace physics_detail;
 
-Physics::Physics(Engine& engine) : engine_(engine) { matrix_.fill(0xFFFFFFFFu); }
+Physics::Physics(Engine& engine) : engine_(engine) {
+    static_assert(sizeof(Hot) == 64, "a candidate's record is one cache line");
+    matrix_.fill(0xFFFFFFFFu);
+}
 
 Physics::~Physics() = default;
 
@@ -49,6 +52,10 @@ void Physics::add(Collider& c) {
     s.collider = &c;
     s.seq = c.creationSeq();
     s.stale = s.moved = true;
+    Hot& h = hot_[id];
+    h.collider = &c;
+    h.seq = s.seq;
+    h.layerMask = 0; // until its first sync
     if (!listedStale) stale_.push_back(id);
     if (!listedMoved) moved_.push_back(id);
     c.physics_ = this;
@@ -80,6 +87,7 @@ void Physics::remove(Collider& c) {
     unbin(id);
     unwatch(c, id);
     slots_[id].collider = nullptr;
+    hot_[id].collider = nullptr;
     hot_[id].layerMask = 0;
     free_.push_back(id);
     c.physics_ = nullptr;
@@ -243,13 +251,18 @@ void Physics::sync(std::uint32_t id) {
     const bool rebuild = s.stale || movedShape;
     s.matrix = m;
     s.layer = layer;
-    hot_[id].layerMask = layerBit(layer);
+    Hot& h = hot_[id];
+    h.layerMask = layerBit(layer);
     s.trigger = c.trigger_;
+    h.trigger = s.trigger;
     s.dynamic = c.body_ && !c.body_->kinematic_;
     s.stale = false;
     if (rebuild) {
         s.shape = c.worldShape();
-        hot_[id].box = shapes::boundsOf(s.shape);
+        h.box = shapes::boundsOf(s.shape);
+        h.sphere = s.shape.kind == shapes::Kind::Sphere;
+        h.center = s.shape.center;
+        h.radius = s.shape.radius;
         bin(id);
     }
     if (!s.moved) {

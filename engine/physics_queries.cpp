@@ -60,11 +60,13 @@ std::size_t Physics::overlap(const Vec3& center, float radius, std::vector<Colli
         if (!(mask & h.layerMask)) return;
         const Vec3 nearest = glm::clamp(center, h.box.min, h.box.max);
         if (glm::dot(nearest - center, nearest - center) > radius * radius) return;
-        const Slot& s = slots_[id];
-        if (triggers == QueryTriggers::Ignore && s.trigger) return;
-        if (shapes::overlaps(probe, s.shape)) found_.push_back({s.seq, s.collider});
+        if (triggers == QueryTriggers::Ignore && h.trigger) return;
+        // A sphere is tested from its record; other shapes need their slot.
+        if (h.sphere ? shapes::spheresMeet(center, radius, h.center, h.radius)
+                     : shapes::overlaps(probe, slots_[id].shape))
+            found_.push_back({std::uint64_t{h.seq}, h.collider});
     });
-    // By the order kept in the slots: reading it from each collider would cost a cache miss per hit.
+    // By the order kept in the records: reading it from each collider would cost a cache miss per hit.
     std::sort(found_.begin(), found_.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     for (const auto& f : found_) out.push_back(f.second);
     found_.clear();
@@ -80,6 +82,7 @@ std::optional<RaycastHit> Physics::cast(const Vec3& origin, const Vec3& directio
     const Vec3 d = direction / len;
     const Vec3 inverse(1.0f / d.x, 1.0f / d.y, 1.0f / d.z); // infinite along an axis the ray does not move on
     std::optional<RaycastHit> best;
+    std::uint64_t bestSeq = 0;
     float reach = maxDistance;
     const std::uint32_t stamp = nextStamp();
     auto test = [&](std::uint32_t id) {
@@ -87,16 +90,14 @@ std::optional<RaycastHit> Physics::cast(const Vec3& origin, const Vec3& directio
         if (h.stamp == stamp) return;
         h.stamp = stamp;
         if (!(mask & h.layerMask) || !rayMeetsBox(h.box, origin, inverse, reach)) return;
-        const Slot& s = slots_[id];
-        if (triggers == QueryTriggers::Ignore && s.trigger) return;
-        const auto hit = shapes::raycast(s.shape, origin, d, reach);
+        if (triggers == QueryTriggers::Ignore && h.trigger) return;
+        const auto hit = shapes::raycast(slots_[id].shape, origin, d, reach);
         if (!hit) return;
         // Equal distances go to the older collider, whatever order the cells were walked in.
-        if (best && (hit->distance > reach ||
-                     (hit->distance == reach && s.collider->creationSeq() > best->collider->creationSeq())))
-            return;
+        if (best && (hit->distance > reach || (hit->distance == reach && h.seq > bestSeq))) return;
         reach = hit->distance;
-        best = RaycastHit{s.collider, origin + d * hit->distance, hit->normal, hit->distance};
+        bestSeq = h.seq;
+        best = RaycastHit{h.collider, origin + d * hit->distance, hit->normal, hit->distance};
     };
     for (std::uint32_t id : big_) test(id);
     if (!anyBinned_) return best;

@@ -16,11 +16,10 @@ std::optional<Contact> flipped(std::optional<Contact> c) {
 }
 
 std::optional<Contact> spheres(const Vec3& ca, float ra, const Vec3& cb, float rb) {
+    if (!spheresMeet(ca, ra, cb, rb)) return std::nullopt;
     const Vec3 d = ca - cb;
-    const float d2 = glm::dot(d, d);
     const float reach = ra + rb;
-    if (d2 > reach * reach) return std::nullopt;
-    const float dist = std::sqrt(d2);
+    const float dist = std::sqrt(glm::dot(d, d));
     Contact c;
     c.normal = dist > kEps ? d / dist : kUp; // concentric: any direction separates, up is the useful one
     c.depth = reach - dist;

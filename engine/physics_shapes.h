@@ -54,6 +54,13 @@ struct RayHit {
 
 Aabb boundsOf(const Shape& s);
 
+// Whether the spheres meet (touching counts): the test of every sphere contact, for callers that need no more.
+inline bool spheresMeet(const Vec3& ca, float ra, const Vec3& cb, float rb) {
+    const Vec3 d = ca - cb;
+    const float reach = ra + rb;
+    return !(glm::dot(d, d) > reach * reach);
+}
+
 // Contact between two shapes, or nothing when they are apart.
 std::optional<Contact> contact(const Shape& first, const Shape& second);
 bool overlaps(const Shape& first, const Shape& second);

@@ -14,11 +14,18 @@ inline constexpr std::uint32_t kNoSlot = ~0U;
 inline bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 } // namespace physics_detail
 
-// What the broad phase reads of every candidate, kept apart and small so that filtering stays in cache.
-struct Physics::Hot {
+// What the broad phase and the queries read of every candidate: one cache line, so that a query touches one
+// line per collider it meets, and a sphere (the common shape) is tested and reported without its slot.
+struct alignas(64) Physics::Hot {
     shapes::Aabb box;
+    Vec3 center{0.0f};            // of the shape, while `sphere`
+    float radius = 0.0f;          // of the shape, while `sphere`
+    Collider* collider = nullptr; // null while the slot is free
+    std::uint64_t seq : 62 = 0;   // creation order
+    std::uint64_t trigger : 1 = 0;
+    std::uint64_t sphere : 1 = 0;
     std::uint32_t stamp = 0;
-    std::uint32_t layerMask = 0; // layerBit(layer); 0 while the slot is free
+    std::uint32_t layerMask = 0;  // layerBit(layer); 0 while the slot is free
 };
 
 struct Physics::Slot {
