@@ -51,8 +51,11 @@ using ValuePtr = std::unique_ptr<sqlite3_value, ValueFree>;
 enum class Tag : int { Int = 0, Float = 1, String = 2 };
 
 // Opening may wait this long for another process (a second game instance, a user's sqlite shell) to
-// release its lock. Writes afterwards never wait: a locked file keeps them pending, not the frame.
+// release its lock. Writes afterwards do not wait for it: a locked file keeps them pending, not the frame.
 constexpr int kOpenBusyTimeoutMs = 250;
+// Once open, a write waits no longer than this for a lock: enough for the store's own checkpointer's brief
+// holds on a loaded machine, far too short to stall a frame when another process holds the file.
+constexpr int kWriteBusyTimeoutMs = 2;
 
 // Checking whether the file was removed costs a stat(), a tenth of a write; writes that land in a removed
 // file are still in memory and are rewritten when it is noticed, so a check per interval is enough.
@@ -393,7 +396,7 @@ Opened openOnce(const fs::path& file, Log& log, const PrefsOptions& options) {
         queryText(db.get(), ("PRAGMA max_page_count=" + std::to_string(options.maxPages)).c_str(), file);
     queryText(db.get(), kCreateTable, file);
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    sqlite3_busy_timeout(db.get(), 0);
+    sqlite3_busy_timeout(db.get(), kWriteBusyTimeoutMs);
 
     opened.store.upsert = prepare(db.get(), kUpsert, file);
     opened.store.erase = prepare(db.get(), kDelete, file);

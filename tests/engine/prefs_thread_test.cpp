@@ -17,19 +17,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-std::uintmax_t journalBytes(const fs::path& file) {
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(file.string() + "-wal", ec);
-    return ec ? 0 : size;
-}
-
-// The page size recorded in the database header (big-endian at offset 16; 1 stands for 65536).
-std::uintmax_t pageSize(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    unsigned char header[18] = {};
-    in.read(reinterpret_cast<char*>(header), sizeof header);
-    const unsigned size = header[16] << 8 | header[17];
-    return size == 1 ? 65536 : size;
+// How often the journal has started over: the checkpoint sequence number of its header (big-endian at
+// offset 12), which SQLite raises each time a fully checkpointed journal is reused from its start.
+std::uint32_t journalRestarts(const fs::path& file) {
+    std::ifstream in(file.string() + "-wal", std::ios::binary);
+    unsigned char header[16] = {};
+    if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return 0;
+    return std::uint32_t{header[12]} << 24 | std::uint32_t{header[13]} << 16 | std::uint32_t{header[14]} << 8 |
+           header[15];
 }
 
 TEST(PrefsThreadTest, UnderContinuousWritesTheJournalIsCheckpointedAndStartsOver) {
@@ -52,17 +47,17 @@ TEST(PrefsThreadTest, UnderContinuousWritesTheJournalIsCheckpointedAndStartsOver
         writeUntil([&] { return prefs.checkpointCount() >= 2; });
         ASSERT_GE(prefs.checkpointCount(), 2u) << "no checkpoint ran without a save";
         const long firstWrites = writes;
-        const std::uintmax_t firstJournal = journalBytes(file);
+        const std::uint32_t restarts = journalRestarts(file);
 
+        // The journal size on disk keeps its high-water mark, which a late thread on a loaded machine can raise
+        // once; what shows that it is bounded is that it keeps starting over while the writes go on.
         const std::uint64_t checkpoints = prefs.checkpointCount();
-        writeUntil([&] { return writes >= 11 * firstWrites && prefs.checkpointCount() >= checkpoints + 4; });
+        writeUntil([&] {
+            return writes >= 11 * firstWrites && prefs.checkpointCount() >= checkpoints + 4 &&
+                   journalRestarts(file) >= restarts + 2;
+        });
         ASSERT_GE(prefs.checkpointCount(), checkpoints + 4);
-        // Each write adds at least a page to a journal that never starts over; one that does stays far
-        // smaller, however late the thread runs on a loaded machine.
-        const std::uintmax_t page = pageSize(file);
-        ASSERT_GE(page, 512u);
-        const auto grown = static_cast<std::uintmax_t>(writes - firstWrites) * page;
-        EXPECT_LT(journalBytes(file), firstJournal + grown * 3 / 4) << "the journal grew with every write";
+        EXPECT_GE(journalRestarts(file), restarts + 2) << "the journal never started over";
         EXPECT_TRUE(prefs.allSaved());
     }
     Log log{LogLevel::Off};
