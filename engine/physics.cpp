@@ -277,7 +277,19 @@ void Physics::bin(std::uint32_t id) {
     const bool sane = finite(box.min) && finite(box.max);
     const auto range = grid_.rangeOf(box);
     const bool big = !sane || range.count() > physics_detail::Grid::kMaxCells;
-    if (s.binned && !s.big && !big && range == s.cells) return;
+    if (!big) { // also when it moved within its cells: a ray is clipped to these bounds
+        if (!anyBinned_) {
+            binned_ = box;
+            anyBinned_ = true;
+        } else {
+            binned_.min = glm::min(binned_.min, box.min);
+            binned_.max = glm::max(binned_.max, box.max);
+        }
+    }
+    if (s.binned && !s.big && !big && range == s.cells) {
+        grid_.update(id, range, box);
+        return;
+    }
     unbin(id);
     s.binned = true;
     s.big = big;
@@ -287,14 +299,7 @@ void Physics::bin(std::uint32_t id) {
         return;
     }
     s.cells = range;
-    grid_.insert(id, range);
-    if (!anyBinned_) {
-        binned_ = box;
-        anyBinned_ = true;
-    } else {
-        binned_.min = glm::min(binned_.min, box.min);
-        binned_.max = glm::max(binned_.max, box.max);
-    }
+    grid_.insert(id, range, box);
 }
 
 void Physics::unbin(std::uint32_t id) {
@@ -459,7 +464,7 @@ void Physics::findPairs() {
         if (sm.big) {
             for (std::uint32_t id = 0; id < slots_.size(); ++id) visit(id);
         } else {
-            grid_.forEach(sm.cells, visit);
+            grid_.forEachNear(box, sm.cells, visit);
             for (std::uint32_t id : big_) visit(id);
         }
     }

@@ -77,14 +77,15 @@ void Grid::rehash(std::size_t capacity) {
     }
 }
 
-void Grid::insert(std::uint32_t id, const CellRange& r) {
+void Grid::insert(std::uint32_t id, const CellRange& r, const shapes::Aabb& box) {
     for (int x = r.x0; x <= r.x1; ++x)
         for (int y = r.y0; y <= r.y1; ++y)
             for (int z = r.z0; z <= r.z1; ++z) {
                 Cell& c = findOrAdd(key(x, y, z));
                 if (c.count == 0) --empty_;
+                const Entry e{id, fineOf(box, x, y, z)};
                 if (c.count < kInline) {
-                    c.ids[c.count++] = id;
+                    c.entries[c.count++] = e;
                     continue;
                 }
                 if (c.overflow == kNoOverflow) {
@@ -96,8 +97,28 @@ void Grid::insert(std::uint32_t id, const CellRange& r) {
                         freeOverflow_.pop_back();
                     }
                 }
-                overflow_[c.overflow].push_back(id);
+                overflow_[c.overflow].push_back(e);
                 ++c.count;
+            }
+}
+
+Grid::Entry* Grid::findEntry(Cell& c, std::uint32_t id) {
+    const std::uint32_t inline_ = std::min(c.count, kInline);
+    for (std::uint32_t i = 0; i < inline_; ++i)
+        if (c.entries[i].id == id) return &c.entries[i];
+    if (c.count > kInline)
+        for (Entry& e : overflow_[c.overflow])
+            if (e.id == id) return &e;
+    return nullptr;
+}
+
+void Grid::update(std::uint32_t id, const CellRange& r, const shapes::Aabb& box) {
+    for (int x = r.x0; x <= r.x1; ++x)
+        for (int y = r.y0; y <= r.y1; ++y)
+            for (int z = r.z0; z <= r.z1; ++z) {
+                Cell* c = const_cast<Cell*>(find(key(x, y, z)));
+                if (!c) continue;
+                if (Entry* e = findEntry(*c, id)) e->bounds = fineOf(box, x, y, z);
             }
 }
 
@@ -107,24 +128,19 @@ void Grid::remove(std::uint32_t id, const CellRange& r) {
             for (int z = r.z0; z <= r.z1; ++z) {
                 Cell* c = const_cast<Cell*>(find(key(x, y, z)));
                 if (!c) continue;
+                Entry* hole = findEntry(*c, id);
+                if (!hole) continue;
                 // The last entry fills the hole.
-                std::uint32_t* hole = std::find(c->ids, c->ids + std::min(c->count, kInline), id);
-                std::vector<std::uint32_t>* extra = c->count > kInline ? &overflow_[c->overflow] : nullptr;
-                if (hole == c->ids + std::min(c->count, kInline)) {
-                    if (!extra) continue;
-                    auto pos = std::find(extra->begin(), extra->end(), id);
-                    if (pos == extra->end()) continue;
-                    hole = &*pos;
-                }
-                if (extra) {
-                    *hole = extra->back();
-                    extra->pop_back();
-                    if (extra->empty()) {
+                if (c->count > kInline) {
+                    std::vector<Entry>& extra = overflow_[c->overflow];
+                    *hole = extra.back();
+                    extra.pop_back();
+                    if (extra.empty()) {
                         freeOverflow_.push_back(c->overflow);
                         c->overflow = kNoOverflow;
                     }
                 } else {
-                    *hole = c->ids[c->count - 1];
+                    *hole = c->entries[c->count - 1];
                 }
                 if (--c->count == 0) ++empty_;
             }

@@ -3,9 +3,11 @@
 // memory and a world of any extent works. Each entry (a collider's slot number) is listed in every cell its
 // bounds touch; entries that would span too many cells are the caller's to keep apart (see kMaxCells).
 //
-// The table is open-addressed and each cell holds its first entries inline, one cache line a cell: a query
-// among ten thousand colliders should cost about what it costs among a hundred, and a pointer chase per cell
-// is what would make the difference.
+// The table is open-addressed and each cell holds its first entries inline, in one 128-byte pair of cache
+// lines: a query among ten thousand colliders should cost about what it costs among a hundred, and a pointer
+// chase per cell is what would make the difference. With each entry the cell keeps its bounds, coarsely, in
+// 1/128ths of the cell an axis (rounded outwards), so a search rejects most of a cell's entries without
+// reading anything of theirs: at scale the entries' own records are what miss the cache.
 #include "engine/physics_shapes.h"
 
 #include <cstdint>
@@ -37,8 +39,11 @@ public:
     int coord(float v) const;
     CellRange rangeOf(const shapes::Aabb& b) const;
 
-    void insert(std::uint32_t id, const CellRange& range);
+    // `box` is the entry's bounds, `range` the cells they touch (rangeOf(box)).
+    void insert(std::uint32_t id, const CellRange& range, const shapes::Aabb& box);
     void remove(std::uint32_t id, const CellRange& range);
+    // The entry's bounds moved within the same cells.
+    void update(std::uint32_t id, const CellRange& range, const shapes::Aabb& box);
 
     // Calls f(id) for each entry of cell (x, y, z).
     template <class F>
@@ -46,9 +51,9 @@ public:
         const Cell* c = find(key(x, y, z));
         if (!c) return;
         const std::uint32_t inline_ = c->count < kInline ? c->count : kInline;
-        for (std::uint32_t i = 0; i < inline_; ++i) f(c->ids[i]);
+        for (std::uint32_t i = 0; i < inline_; ++i) f(c->entries[i].id);
         if (c->count > kInline)
-            for (std::uint32_t id : overflow_[c->overflow]) f(id);
+            for (const Entry& e : overflow_[c->overflow]) f(e.id);
     }
     // Calls f(id) for each entry of each cell of the range; an entry in several cells comes once per cell.
     template <class F>
@@ -57,18 +62,73 @@ public:
             for (int y = r.y0; y <= r.y1; ++y)
                 for (int z = r.z0; z <= r.z1; ++z) forEachIn(x, y, z, f);
     }
+    // As forEach over `r` (rangeOf(box)), skipping the entries whose coarse bounds miss `box`: every entry
+    // whose bounds meet it comes (once per cell), and a few that only come near.
+    template <class F>
+    void forEachNear(const shapes::Aabb& box, const CellRange& r, F&& f) const {
+        for (int x = r.x0; x <= r.x1; ++x) {
+            const std::uint32_t lx = fine(box.min.x, x), hx = fine(box.max.x, x);
+            for (int y = r.y0; y <= r.y1; ++y) {
+                const std::uint32_t lxy = lx | fine(box.min.y, y) << 8, hxy = hx | fine(box.max.y, y) << 8;
+                for (int z = r.z0; z <= r.z1; ++z) {
+                    const Cell* c = find(key(x, y, z));
+                    if (!c) continue;
+                    const Fine q{lxy | fine(box.min.z, z) << 16, hxy | fine(box.max.z, z) << 16};
+                    // Gathered first: whether an entry passes is a coin toss that a branch would mispredict.
+                    std::uint32_t near[kInline];
+                    std::uint32_t n = 0;
+                    const std::uint32_t inline_ = c->count < kInline ? c->count : kInline;
+                    for (std::uint32_t i = 0; i < inline_; ++i) {
+                        near[n] = c->entries[i].id;
+                        n += c->entries[i].bounds.meets(q) ? 1 : 0;
+                    }
+                    for (std::uint32_t i = 0; i < n; ++i) f(near[i]);
+                    if (c->count > kInline)
+                        for (const Entry& e : overflow_[c->overflow])
+                            if (e.bounds.meets(q)) f(e.id);
+                }
+            }
+        }
+    }
     std::size_t occupiedCells() const { return used_ - empty_; }
 
 private:
-    static constexpr std::uint32_t kInline = 12;
+    // Bounds within one cell in 1/128ths of it an axis, inclusive, one byte an axis (x lowest); parts outside
+    // the cell are clamped to it. Seven bits a byte let one subtraction compare all three axes.
+    struct Fine {
+        std::uint32_t lo = 0, hi = 0;
+        bool meets(const Fine& o) const {
+            constexpr std::uint32_t kTop = 0x808080; // lane by lane, (b | 0x80) - a keeps its top bit when a <= b
+            return (((o.hi | kTop) - lo) & ((hi | kTop) - o.lo) & kTop) == kTop;
+        }
+    };
+    struct Entry {
+        std::uint32_t id = 0;
+        Fine bounds;
+    };
+    static constexpr std::uint32_t kInline = 9;
     static constexpr std::uint64_t kFree = ~0ULL; // packed keys use 63 bits
     static constexpr std::uint32_t kNoOverflow = ~0U;
-    struct alignas(64) Cell {
+    struct alignas(128) Cell {
         std::uint64_t key = kFree;
         std::uint32_t count = 0;
         std::uint32_t overflow = kNoOverflow; // entries past the inline ones, in overflow_
-        std::uint32_t ids[kInline] = {};
+        Entry entries[kInline] = {};
     };
+
+    // The 1/128th of cell `cell` that holds v, clamped to the cell. Monotonic in v, so two ranges that meet
+    // have coarse copies that meet.
+    std::uint32_t fine(float v, int cell) const {
+        float t = (v * inverse_ - static_cast<float>(cell)) * 128.0f;
+        t = t > 0.0f ? t : 0.0f; // also for NaN
+        t = t < 127.0f ? t : 127.0f;
+        return static_cast<std::uint32_t>(t);
+    }
+    Fine fineOf(const shapes::Aabb& b, int x, int y, int z) const {
+        return {fine(b.min.x, x) | fine(b.min.y, y) << 8 | fine(b.min.z, z) << 16,
+                fine(b.max.x, x) | fine(b.max.y, y) << 8 | fine(b.max.z, z) << 16};
+    }
+    Entry* findEntry(Cell& c, std::uint32_t id);
 
     static std::uint64_t key(int x, int y, int z);
     static std::size_t hash(std::uint64_t k) {
@@ -86,7 +146,7 @@ private:
     void rehash(std::size_t capacity);
 
     std::vector<Cell> table_; // power-of-two size, linear probing
-    std::vector<std::vector<std::uint32_t>> overflow_;
+    std::vector<std::vector<Entry>> overflow_;
     std::vector<std::uint32_t> freeOverflow_;
     std::size_t used_ = 0;  // cells with a key, empty ones included
     std::size_t empty_ = 0; // cells whose entries all left; kept for reuse until a rehash

@@ -39,7 +39,7 @@ void Physics::forEachCandidate(const shapes::Aabb& b, F&& f) {
             if (slots_[id].collider) f(id);
         return;
     }
-    grid_.forEach(range, f);
+    grid_.forEachNear(b, range, f);
     for (std::uint32_t id : big_) f(id);
 }
 

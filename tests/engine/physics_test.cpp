@@ -374,6 +374,21 @@ TEST_F(PhysicsTest, RaycastWalksCellsNearestHitFirst) {
     EXPECT_NEAR(behind->distance, 8.0f - 0.1f * std::sqrt(2.0f), 1e-3f);
 }
 
+// A ray is clipped to the bounds of everything in the grid: a collider that moves within its cells still
+// widens them.
+TEST_F(PhysicsTest, RaycastFindsAColliderMovedWithinItsCells) {
+    auto& ball = make("ball", {0.6f, 1, 0.6f});
+    sphere(ball, 0.5f);
+    step();
+    ASSERT_GT(physics().cellSize(), 3.5f) << "the move must stay within one cell";
+    ball.transform().setPosition({2.9f, 1, 2.9f});
+    step();
+    const auto hit = Physics::raycast({2.9f, 10, 2.9f}, {0, -1, 0});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(hit->collider->gameObject().name(), "ball");
+    EXPECT_NEAR(hit->distance, 8.5f, 1e-4f);
+}
+
 TEST_F(PhysicsTest, OverlapSphereFiltersByMaskAndTriggersInCreationOrder) {
     auto& ground = make("ground", {0, -0.5f, 0});
     box(ground, {1000, 1, 1000}); // far larger than a grid cell
