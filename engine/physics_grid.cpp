@@ -36,9 +36,9 @@ std::uint64_t Grid::key(int x, int y, int z) {
     return (part(x) << 42) | (part(y) << 21) | part(z);
 }
 
-const Grid::Cell* Grid::find(std::uint64_t k) const {
+const Grid::Cell* Grid::find(std::uint64_t k, std::size_t home) const {
     const std::size_t mask = table_.size() - 1;
-    for (std::size_t i = hash(k) & mask;; i = (i + 1) & mask) {
+    for (std::size_t i = home;; i = (i + 1) & mask) {
         const Cell& c = table_[i];
         if (c.key == k) return c.count ? &c : nullptr;
         if (c.key == kFree) return nullptr;

@@ -66,23 +66,40 @@ public:
     // whose bounds meet it comes (once per cell), and a few that only come near.
     template <class F>
     void forEachNear(const shapes::Aabb& box, const CellRange& r, F&& f) const {
+        // Every cell's lines are asked for first: their misses then overlap instead of coming one by one.
+        const std::size_t mask = table_.size() - 1;
+        const bool few = r.count() <= kPrefetchCells;
+        std::size_t home[kPrefetchCells];
+        if (few) {
+            std::size_t n = 0;
+            for (int x = r.x0; x <= r.x1; ++x)
+                for (int y = r.y0; y <= r.y1; ++y)
+                    for (int z = r.z0; z <= r.z1; ++z) {
+                        home[n] = hash(key(x, y, z)) & mask;
+                        const char* line = reinterpret_cast<const char*>(&table_[home[n++]]);
+                        __builtin_prefetch(line);
+                        __builtin_prefetch(line + 64);
+                    }
+        }
+        std::size_t n = 0;
         for (int x = r.x0; x <= r.x1; ++x) {
             const std::uint32_t lx = fine(box.min.x, x), hx = fine(box.max.x, x);
             for (int y = r.y0; y <= r.y1; ++y) {
                 const std::uint32_t lxy = lx | fine(box.min.y, y) << 8, hxy = hx | fine(box.max.y, y) << 8;
                 for (int z = r.z0; z <= r.z1; ++z) {
-                    const Cell* c = find(key(x, y, z));
+                    const std::uint64_t k = key(x, y, z);
+                    const Cell* c = find(k, few ? home[n++] : hash(k) & mask);
                     if (!c) continue;
                     const Fine q{lxy | fine(box.min.z, z) << 16, hxy | fine(box.max.z, z) << 16};
                     // Gathered first: whether an entry passes is a coin toss that a branch would mispredict.
                     std::uint32_t near[kInline];
-                    std::uint32_t n = 0;
+                    std::uint32_t passed = 0;
                     const std::uint32_t inline_ = c->count < kInline ? c->count : kInline;
                     for (std::uint32_t i = 0; i < inline_; ++i) {
-                        near[n] = c->entries[i].id;
-                        n += c->entries[i].bounds.meets(q) ? 1 : 0;
+                        near[passed] = c->entries[i].id;
+                        passed += c->entries[i].bounds.meets(q) ? 1 : 0;
                     }
-                    for (std::uint32_t i = 0; i < n; ++i) f(near[i]);
+                    for (std::uint32_t i = 0; i < passed; ++i) f(near[i]);
                     if (c->count > kInline)
                         for (const Entry& e : overflow_[c->overflow])
                             if (e.bounds.meets(q)) f(e.id);
@@ -107,6 +124,7 @@ private:
         Fine bounds;
     };
     static constexpr std::uint32_t kInline = 9;
+    static constexpr long long kPrefetchCells = 27;
     static constexpr std::uint64_t kFree = ~0ULL; // packed keys use 63 bits
     static constexpr std::uint32_t kNoOverflow = ~0U;
     struct alignas(128) Cell {
@@ -140,7 +158,9 @@ private:
         k ^= k >> 31;
         return static_cast<std::size_t>(k);
     }
-    const Cell* find(std::uint64_t k) const;
+    const Cell* find(std::uint64_t k) const { return find(k, hash(k) & (table_.size() - 1)); }
+    // From slot `home`, the key's place in the table.
+    const Cell* find(std::uint64_t k, std::size_t home) const;
     Cell& findOrAdd(std::uint64_t k);
     // Rebuilds the table at `capacity` entries, dropping cells that emptied.
     void rehash(std::size_t capacity);
