@@ -2,7 +2,6 @@
 
 #include "engine/effects.h"
 #include "engine/input.h"
-#include "engine/operations.h"
 #include "level/level_manager.h"
 #include "platform/npc/enemy_ai.h"
 
@@ -92,21 +91,6 @@ void AIShowForAttack::DisaperAfterDead(float time) { engine().destroy(gameObject
 engine::Vec3 AIShowForAttack::contactPosition() const {
     if (auto* point = ContactPoint.get()) return point->position();
     return transform().position();
-}
-
-void bindEnemyOperations(engine::Operations& ops) {
-    using A = AIShowForAttack;
-    ops.type<A>("AIShowForAttack")
-        .op("ShowHudIfVisible", &A::ShowHudIfVisible)
-        .op("OffIt", &A::OffIt)
-        .op("UpdateFireEffect", &A::UpdateFireEffect)
-        .op("UpdateSnowEffect", &A::UpdateSnowEffect)
-        .op("UpdateVenomEffect", &A::UpdateVenomEffect)
-        .op("SetFireEffectAlpha", &A::SetFireEffectAlpha)
-        .op("SetSnowEffectAlpha", &A::SetSnowEffectAlpha)
-        .op("SetVenomEffectAlpha", &A::SetVenomEffectAlpha)
-        .op("DeleteMaterial", &A::DeleteMaterial)
-        .op("DisaperAfterDead", &A::DisaperAfterDead);
 }
 
 } // namespace level
