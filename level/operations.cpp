@@ -9,6 +9,11 @@ void bindTimerOperations(engine::Operations& ops);        // time_controller.cpp
 void bindObjectiveOperations(engine::Operations& ops);    // objective_handler.cpp
 void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
 void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
+void bindTriggerOperations(engine::Operations& ops);        // trigger_object.cpp
+void bindGuidanceOperations(engine::Operations& ops);       // level_guidance.cpp
+void bindSceneComponentOperations(engine::Operations& ops); // scene_components.cpp
+void bindSceneMotionOperations(engine::Operations& ops);    // scene_motion.cpp
+void bindTutorialOperations(engine::Operations& ops);       // tutorials.cpp
 
 void registerOperations(engine::Operations& ops) {
     bindLevelManagerOperations(ops);
@@ -16,6 +21,11 @@ void registerOperations(engine::Operations& ops) {
     bindObjectiveOperations(ops);
     bindHudOperations(ops);
     bindLevelEndOperations(ops);
+    bindTriggerOperations(ops);
+    bindGuidanceOperations(ops);
+    bindSceneComponentOperations(ops);
+    bindSceneMotionOperations(ops);
+    bindTutorialOperations(ops);
 }
 
 } // namespace level
