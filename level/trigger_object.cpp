@@ -28,9 +28,10 @@ void restartEffect(engine::GameObject& effect) {
 } // namespace
 
 void TriggerObject::start() {
+    // Under the animal only: SoundHangler hides the sources' objects, and the animal itself must stay.
     allAudioSource.clear();
     for (auto* source : gameObject().getComponentsInChildren<engine::AudioSource>(true))
-        allAudioSource.emplace_back(source);
+        if (&source->gameObject() != &gameObject()) allAudioSource.emplace_back(source);
 }
 
 void TriggerObject::onTriggerEnter(engine::Collider& other) {

@@ -180,6 +180,7 @@ TEST_F(TriggersTest, VehicleAndSoundHooksSwitchTheirObjects) {
     engineSound.addComponent<AudioSource>();
     auto& hornSound = object("hornSound", player, false);
     hornSound.addComponent<AudioSource>();
+    player->addComponent<AudioSource>(); // the animal's own voice: not one of the sources it hides
     stepFrames(1); // the trigger starts: it takes the sources under the animal, inactive ones too
 
     auto& ops = engine().operations();
@@ -191,6 +192,7 @@ TEST_F(TriggersTest, VehicleAndSoundHooksSwitchTheirObjects) {
     EXPECT_TRUE(active("engineSound") && active("hornSound"));
     ops.call(engine(), "TriggerObject.SoundHangler", std::vector<Value>{false});
     EXPECT_FALSE(active("engineSound") || active("hornSound"));
+    EXPECT_TRUE(player->activeSelf());
 }
 
 TEST_F(TriggersTest, FirstLevelCameraAnimationSwitchesTheAnimalsIntroProps) {
