@@ -47,6 +47,7 @@ protected:
         particles->duration = 2.0f;
         chime = &effect.addComponent<AudioSource>();
         chime->setClip(makeClip("coin", 0.5f));
+        effect.addComponent<level::DisableAfter>().time = 1.0f;
         trigger = &player->addComponent<level::TriggerObject>();
         trigger->coinEffect = effect;
     }
@@ -113,6 +114,7 @@ TEST_F(TriggersTest, TwoCoinsInOneFrameAddTwentyAndRestartTheOneEffect) {
     EXPECT_EQ(manager->coinsCounter, 10);
     stepSeconds(0.5, kStep);
     ASSERT_TRUE(particles->isPlaying());
+    EXPECT_TRUE(active("coinEffect"));
     EXPECT_GT(particles->time(), 0.4f);
 
     volume("coin", {30, 0, 0}, "second");
@@ -127,6 +129,10 @@ TEST_F(TriggersTest, TwoCoinsInOneFrameAddTwentyAndRestartTheOneEffect) {
     EXPECT_LT(particles->time(), 0.05f) << "the effect started over";
     EXPECT_EQ(chime->starts(), 3);
     EXPECT_EQ(PrefsManager::GetCoinsValue(), 0) << "level coins are paid out with the reward";
+    stepSeconds(0.9, kStep);
+    EXPECT_TRUE(active("coinEffect")) << "its time to hide runs from the last coin";
+    stepSeconds(0.2, kStep);
+    EXPECT_FALSE(active("coinEffect"));
 }
 
 TEST_F(TriggersTest, CoinFailAndFinishVolumesEnteredInOneFrameCountTheCoinAndOneOutcome) {
