@@ -201,5 +201,64 @@ TEST_F(AbilitiesTest, WithoutTheAnalyticsSinkOnlyTheFireRingHoldsBackItsRequest)
     EXPECT_EQ(count(3), "AD");
 }
 
+TEST_F(AbilitiesTest, EachKindOfDamageVolumeHitsAndMarksItsOwnWay) {
+    using Kind = void (*)(level::AutoAttackTrigger&);
+    struct Case {
+        const char* name;
+        Kind kind;
+        float lo, hi;
+        const char* look; // the status look shown, or none
+        bool keepsCollider;
+        bool fadesFire; // leaving fades the fire look out
+    };
+    const Case cases[] = {
+        {"fire", [](level::AutoAttackTrigger& t) { t.IsFireAttack = true; }, 30, 31, "Fire", true, true},
+        {"rock", [](level::AutoAttackTrigger& t) { t.isFireRockAttack = true; }, 30, 31, nullptr, true, true},
+        {"snow", [](level::AutoAttackTrigger& t) { t.isSnowAttack = true; }, 150, 151, "Snow", false, false},
+        {"venom", [](level::AutoAttackTrigger& t) { t.isVenomAttack = true; }, 150, 151, "Venom", true, true},
+    };
+    float x = 20.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x += 20.0f;
+        auto enemy = prey(c.name, {x, 0.0f, 0.0f}, "Enemy", 1000.0f);
+        std::map<std::string, engine::Ref<GameObject>> looks;
+        for (const char* l : {"Fire", "Snow", "Venom"}) {
+            auto& o = object(std::string(c.name) + l, enemy.root, false);
+            o.addComponent<engine::MeshParticleEffect>();
+            looks[l] = o;
+        }
+        enemy.show->FireEffect = looks["Fire"];
+        enemy.show->SnowEffect = looks["Snow"];
+        enemy.show->VenomEffect = looks["Venom"];
+        auto& volumeObject = object(std::string(c.name) + "Volume", nullptr, false);
+        volumeObject.transform().setPosition({x, 0.0f, 0.0f});
+        auto& zone = volumeObject.addComponent<engine::SphereCollider>();
+        zone.setRadius(2.0f);
+        zone.setTrigger(true);
+        auto& volume = volumeObject.addComponent<level::AutoAttackTrigger>();
+        volume.minDamage = 30;
+        volume.maxDamage = 32;
+        c.kind(volume);
+        volumeObject.setActive(true);
+
+        ASSERT_TRUE(runUntil([&] { return enemy.ai->currentHealth() < 1000.0f; }, 1.0));
+        const float lost = 1000.0f - enemy.ai->currentHealth();
+        EXPECT_GE(lost, c.lo);
+        EXPECT_LE(lost, c.hi);
+        EXPECT_EQ(attack->transformNew.get(), &enemy.root->transform()) << "a bite victim of the player's";
+        for (const auto& [name, look] : looks) EXPECT_EQ(look->activeSelf(), c.look && name == c.look) << name;
+        stepFrames(1, kDt);
+        EXPECT_EQ(volumeObject.getComponent<engine::Collider>() != nullptr, c.keepsCollider);
+
+        // Snow and venom looks put the fire look out themselves; light it again to see what leaving does.
+        auto& fire = *looks["Fire"]->getComponent<engine::MeshParticleEffect>();
+        fire.setAlpha(1.0f);
+        enemy.root->transform().setPosition({x, 0.0f, 10.0f});
+        run(0.1);
+        EXPECT_EQ(fire.alpha() == 0.0f, c.fadesFire);
+    }
+}
+
 } // namespace
 } // namespace attack_test
