@@ -2,6 +2,8 @@
 // volumes, the fireball's delay and the video request when no charge is left.
 #include "attack_fixture.h"
 
+#include "platform/locomotion/projectile.h"
+
 #include <gmock/gmock.h>
 
 #include <map>
@@ -25,7 +27,14 @@ protected:
         });
         attack->SnowEffectOffSet = {0.0f, 0.0f, 2.0f};
         attack->FireBall = level::Prefab("FireBall", [](GameObject& o) {
-            o.addComponent<engine::SphereCollider>().setTrigger(true);
+            auto& ball = o.addComponent<engine::SphereCollider>();
+            ball.setRadius(0.5f);
+            ball.setTrigger(true);
+            o.addComponent<platform::locomotion::Projectile>().lifetime = 6.0f;
+            auto& hit = o.addComponent<level::AutoAttackTrigger>();
+            hit.isFireRockAttack = true;
+            hit.minDamage = 40;
+            hit.maxDamage = 41;
         });
         auto& muzzle = object("positionFireBall", player);
         muzzle.transform().setLocalPosition({0.0f, 1.0f, 1.5f});
@@ -139,6 +148,7 @@ TEST_F(AbilitiesTest, SnowRingCopyHitsOneEnemyOnceAndVanishesWithItsMeter) {
 }
 
 TEST_F(AbilitiesTest, FireballComesOutPointEightSecondsAfterThePressWithItsOverlay) {
+    auto ahead = prey("ahead", {0.0f, 0.0f, 12.0f}, "Enemy", 1000.0f);
     stepFrames(1, kDt);
     const double start = gameTime();
     use(2);
@@ -153,9 +163,12 @@ TEST_F(AbilitiesTest, FireballComesOutPointEightSecondsAfterThePressWithItsOverl
     }));
     EXPECT_NEAR(gameTime() - start, 0.8, 0.02);
     EXPECT_LT(glm::length(attack->NewFireBall->transform().position() - attack->positionFireBall->position()), 1e-4f);
+    EXPECT_TRUE(runUntil([&] { return ahead.ai->currentHealth() == 960.0f; }, 1.0)) << "it flies ahead and hits";
     ASSERT_TRUE(runUntil([&] { return ready(2); }));
     EXPECT_NEAR(gameTime() - start, 2.0 + 0.99 / 0.25, 0.05);
     EXPECT_TRUE(attack->NewFireBall) << "the meter leaves the ball alone";
+    run(1.0);
+    EXPECT_FALSE(attack->NewFireBall) << "it is gone at the end of its flight";
 }
 
 TEST_F(AbilitiesTest, AFreshProfileHasOneChargeEachThenAsksForAVideo) {
