@@ -69,9 +69,15 @@ void StartElesticAttack::awake() {
         if (auto* s = gameObject().getComponent<engine::AudioSource>()) audioSource.reset(s);
 }
 
-void StartElesticAttack::start() {
+platform::camera::FollowCamera* StartElesticAttack::followCamera() {
+    // The rig may still be switched off when the animal starts (a level intro shows it later).
     if (!lookCamera)
         if (auto* rig = engine().findObjectOfType<platform::camera::FollowCamera>()) lookCamera.reset(rig);
+    return lookCamera.get();
+}
+
+void StartElesticAttack::start() {
+    followCamera();
     inputComponent();
     animalController();
 }
@@ -127,7 +133,7 @@ void StartElesticAttack::leap() {
     if (auto* slow = slowMotion.get()) slow->startRequested = true;
     if (auto* ai = npcOf(*Target)) ai->pause();
     isAlreadyAttack = true;
-    if (auto* cam = lookCamera.get()) cam->setState(aimstate);
+    if (auto* cam = followCamera()) cam->setState(aimstate);
     invoke("EndSlowMo", kEndSlowMoDelay);
 }
 
@@ -162,7 +168,7 @@ void StartElesticAttack::EndSlowMo() {
 
 void StartElesticAttack::ResetInPuts() {
     if (auto* in = inputComponent()) in->InputForElesticAttack(false, false);
-    if (auto* cam = lookCamera.get()) cam->returnToStart();
+    if (auto* cam = followCamera()) cam->returnToStart();
     auto& clock = engine().time();
     // 0 is a screen's pause (a failure shown in this frame), not slow motion: that stays.
     if (clock.timeScale() < 1.0f && clock.timeScale() > 0.0f) clock.setTimeScale(1.0f);

@@ -162,6 +162,7 @@ private:
     engine::Routine FireBallRoutine();
 
     ElesticAttackInput* inputComponent();
+    platform::camera::FollowCamera* followCamera();
     platform::locomotion::AnimalController* animalController();
 };
 
