@@ -144,6 +144,22 @@ TEST_F(PounceTest, ATapDuringThePounceWaitsForItsEnd) {
     EXPECT_FALSE(attack->isAlreadyAttack);
 }
 
+TEST_F(PounceTest, ThePreyMarkedNextIsLeftAloneByTheLastOnesFall) {
+    auto rabbit = prey("rabbit", {0.0f, 0.0f, 30.0f}, "EatAble");
+    auto goat = prey("goat", {0.0f, 0.0f, 90.0f});
+    tapAndLeap(rabbit);
+    ASSERT_TRUE(runUntil([&] { return rabbit.ai->isDead(); }));
+    ASSERT_TRUE(runUntil([&] { return !attack->pounceRunning(); }));
+    goat.button->ButtonSetTarget();
+    run(4.0, [&] {
+        EXPECT_TRUE(input->isStartElesticAttack) << "the approach runs on undisturbed";
+        EXPECT_TRUE(goat.body->isKinematic());
+        EXPECT_FALSE(goat.ragdoll->enabled());
+    });
+    EXPECT_EQ(rabbit.root->transform().parent(), nullptr);
+    EXPECT_TRUE(rabbit.body->isKinematic()) << "the carried prey still dropped and came to rest";
+}
+
 TEST_F(PounceTest, ResetInPutsSnapsSlowMotionBackButLeavesAScreensPause) {
     for (const auto& [scale, after] : std::vector<std::pair<float, float>>{{0.25f, 1.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}}) {
         SCOPED_TRACE(scale);
