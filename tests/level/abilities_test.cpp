@@ -2,6 +2,7 @@
 // volumes, the fireball's delay and the video request when no charge is left.
 #include "attack_fixture.h"
 
+#include "engine/operations.h"
 #include "platform/locomotion/projectile.h"
 
 #include <gmock/gmock.h>
@@ -54,12 +55,10 @@ protected:
         return o;
     }
 
+    // Through the names the HUD buttons and the reward callbacks use.
     void use(int slot) {
-        static const std::vector<void (level::StartElesticAttack::*)()> ops{
-            &level::StartElesticAttack::PlayFireEffect, &level::StartElesticAttack::PlaySnowEffect,
-            &level::StartElesticAttack::FireBallEffect, &level::StartElesticAttack::PlayVenomEffect,
-            &level::StartElesticAttack::PlayAirFireEffect};
-        (attack->*ops[static_cast<std::size_t>(slot)])();
+        const char* ops[] = {"PlayFireEffect", "PlaySnowEffect", "FireBallEffect", "PlayVenomEffect", "PlayAirFireEffect"};
+        engine().operations().callOn(*attack, ops[slot], {});
     }
     GameObject& button(int slot) {
         const engine::Ref<GameObject>* buttons[] = {&hud->fireEffectButton, &hud->snowEffectbutton, &hud->FireBallButton,
