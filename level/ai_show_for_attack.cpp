@@ -2,19 +2,22 @@
 
 #include "engine/effects.h"
 #include "engine/input.h"
-#include "engine/operations.h"
 #include "level/level_manager.h"
 #include "platform/npc/enemy_ai.h"
 
 namespace level {
 
-void AIShowForAttack::start() {
-    if (!AI) AI = getComponent<platform::npc::EnemyAi>();
+void AIShowForAttack::start() { findAi(); }
+
+void AIShowForAttack::findAi() {
+    if (!AI.assigned())
+        if (auto* ai = getComponent<platform::npc::EnemyAi>()) AI = ai;
 }
 
 void AIShowForAttack::update() {
     if (!engine::Input::getButtonDown(kMarkButton)) return;
     if (!ShowForElecticAttack) return;
+    findAi(); // an AI may have been added after this component started
     auto* ai = AI.get();
     if (!ai || ai->currentHealth() <= 0.0f) return;
     auto manager = LevelManger::Instance();
@@ -92,21 +95,6 @@ void AIShowForAttack::DisaperAfterDead(float time) { engine().destroy(gameObject
 engine::Vec3 AIShowForAttack::contactPosition() const {
     if (auto* point = ContactPoint.get()) return point->position();
     return transform().position();
-}
-
-void bindEnemyOperations(engine::Operations& ops) {
-    using A = AIShowForAttack;
-    ops.type<A>("AIShowForAttack")
-        .op("ShowHudIfVisible", &A::ShowHudIfVisible)
-        .op("OffIt", &A::OffIt)
-        .op("UpdateFireEffect", &A::UpdateFireEffect)
-        .op("UpdateSnowEffect", &A::UpdateSnowEffect)
-        .op("UpdateVenomEffect", &A::UpdateVenomEffect)
-        .op("SetFireEffectAlpha", &A::SetFireEffectAlpha)
-        .op("SetSnowEffectAlpha", &A::SetSnowEffectAlpha)
-        .op("SetVenomEffectAlpha", &A::SetVenomEffectAlpha)
-        .op("DeleteMaterial", &A::DeleteMaterial)
-        .op("DisaperAfterDead", &A::DisaperAfterDead);
 }
 
 } // namespace level

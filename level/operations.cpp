@@ -9,7 +9,7 @@ void bindTimerOperations(engine::Operations& ops);        // time_controller.cpp
 void bindObjectiveOperations(engine::Operations& ops);    // objective_handler.cpp
 void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
 void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
-void bindEnemyOperations(engine::Operations& ops);        // ai_show_for_attack.cpp
+void bindEnemyOperations(engine::Operations& ops);        // enemy_operations.cpp
 void bindAttackOperations(engine::Operations& ops);       // start_elestic_attack.cpp
 
 void registerOperations(engine::Operations& ops) {
