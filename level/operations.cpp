@@ -15,6 +15,7 @@ void bindGuidanceOperations(engine::Operations& ops);       // level_guidance.cp
 void bindSceneComponentOperations(engine::Operations& ops); // scene_components.cpp
 void bindSceneMotionOperations(engine::Operations& ops);    // scene_motion.cpp
 void bindTutorialOperations(engine::Operations& ops);       // tutorials.cpp
+void bindAttackOperations(engine::Operations& ops);       // start_elestic_attack.cpp
 
 void registerOperations(engine::Operations& ops) {
     bindLevelManagerOperations(ops);
@@ -28,6 +29,7 @@ void registerOperations(engine::Operations& ops) {
     bindSceneComponentOperations(ops);
     bindSceneMotionOperations(ops);
     bindTutorialOperations(ops);
+    bindAttackOperations(ops);
 }
 
 } // namespace level

@@ -3,6 +3,7 @@
 #include "engine/physics.h"
 #include "level/objective_triggers.h"
 #include "level/trigger_object.h"
+#include "level/start_elestic_attack.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -163,7 +164,8 @@ TEST_F(ObjectiveHandlerTest, ProgressVolumeReportsOnceForThePlayerAndRemovesItse
     play(2, [&] {
         return std::vector{objective(ObjectiveTypes::Secure, "a", 1), objective(ObjectiveTypes::Secure, "b", 1)};
     });
-    object("CheckPointEffect", nullptr, false);
+    // The effect is the attack controller's, hidden until a check point fires.
+    player->addComponent<level::StartElesticAttack>().CheckPointEffect = object("CheckPointEffect", nullptr, false);
     auto& lookout = object("lookoutCam");
     auto& volume = place<level::Progressed>("Checkpoint", [&](level::Progressed& p) {
         p.Camera = lookout;
