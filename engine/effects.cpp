@@ -30,6 +30,17 @@ void ParticleSystem::update() {
     else playing_ = false;
 }
 
+void MeshParticleEffect::bindMesh(Renderer* renderer) {
+    bound_.reset(renderer);
+    stop();
+    play();
+}
+
+void MeshParticleEffect::setAlpha(float a) {
+    if (!std::isfinite(a)) return;
+    alpha_ = a < 0.0f ? 0.0f : (a > 1.0f ? 1.0f : a);
+}
+
 Vec3 LineRenderer::getPosition(std::size_t index) const {
     if (index >= points_.size())
         throw std::out_of_range("LineRenderer point " + std::to_string(index) + " of " +

@@ -36,6 +36,24 @@ private:
     float time_ = 0.0f;
 };
 
+// A particle effect that emits from the surface of a renderer (a look wrapped around a body), tinted by an
+// alpha the window multiplies into its particles. Binding again after the body's mesh changed keeps it on
+// the body's present shape.
+class MeshParticleEffect : public ParticleSystem {
+public:
+    // The renderer it emits from; null until bound.
+    Renderer* boundRenderer() const { return bound_.get(); }
+    // Wraps the effect around `renderer` (null unbinds) and plays it from the start.
+    void bindMesh(Renderer* renderer);
+    float alpha() const { return alpha_; }
+    // Kept within 0-1; non-finite values are ignored.
+    void setAlpha(float a);
+
+private:
+    Ref<Renderer> bound_;
+    float alpha_ = 1.0f;
+};
+
 class LineRenderer : public Renderer {
 public:
     // Points are world positions; otherwise they are local to this object.

@@ -48,6 +48,8 @@ public:
         offsets_.insert_or_assign(std::string(property), o);
     }
     bool hasProperty(std::string_view property) const;
+    // A colour property of that name was set.
+    bool hasColor(std::string_view property) const { return colors_.find(property) != colors_.end(); }
 
     // The main tint and main texture, under the conventional property names.
     static constexpr std::string_view kMainColor = "_Color";

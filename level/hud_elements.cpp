@@ -17,6 +17,7 @@ namespace {
 constexpr int kPointsForFullBar = 1000; // above it every points call counts as progress
 constexpr int kPropPoints = 40;         // a broken prop: the only points that show a praise effect
 constexpr float kEffectSeconds = 1.0f;  // a praise effect blocks further ones this long
+constexpr float kPraiseSeconds = 1.5f;  // a flashed praise effect stays this long
 constexpr float kEatFillPerFrame = 0.005f;
 // The eat fill sums 0.005 in single precision; without a little slack it ends a hair below 1 after its 200
 // frames and takes one more.
@@ -89,6 +90,18 @@ void UIManagerObject::OffEffect() {
 void UIManagerObject::MakeAllEffectDisable() {
     for (const auto& effect : PerfactAttacksound) hud::setActive(effect, false);
 }
+
+void UIManagerObject::OnItNow() {
+    if (!PerfactAttacksound.empty()) {
+        const int pick = engine().random().range(0, static_cast<int>(PerfactAttacksound.size()));
+        hud::setActive(PerfactAttacksound[static_cast<std::size_t>(pick)], true);
+    }
+    // A newer flash gets its own full time on screen.
+    cancelInvoke("OFFItNow");
+    invoke("OFFItNow", kPraiseSeconds);
+}
+
+void UIManagerObject::OFFItNow() { MakeAllEffectDisable(); }
 
 void UIManagerObject::UpdateAbilityCount(int count, int AbilityNo) {
     if (AbilityNo < 0 || static_cast<std::size_t>(AbilityNo) >= AllAbilityCount.size()) {

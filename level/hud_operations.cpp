@@ -24,6 +24,8 @@ void bindHudOperations(engine::Operations& ops) {
         .op("HideAttackCanvas", &U::HideAttackCanvas)
         .op("ShowAttackCanvas", &U::ShowAttackCanvas)
         .op("MakeAllEffectDisable", &U::MakeAllEffectDisable)
+        .op("OnItNow", &U::OnItNow)
+        .op("OFFItNow", &U::OFFItNow)
         .op("ShowGamePlay", &U::ShowGamePlay)
         .op("HideGamePlay", &U::HideGamePlay)
         .op("ShowLevelCompleteAfter", static_cast<void (U::*)(float, int)>(&U::ShowLevelCompleteAfter))

@@ -9,6 +9,7 @@ void bindTimerOperations(engine::Operations& ops);        // time_controller.cpp
 void bindObjectiveOperations(engine::Operations& ops);    // objective_handler.cpp
 void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
 void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
+void bindEnemyOperations(engine::Operations& ops);        // enemy_operations.cpp
 
 void registerOperations(engine::Operations& ops) {
     bindLevelManagerOperations(ops);
@@ -16,6 +17,7 @@ void registerOperations(engine::Operations& ops) {
     bindObjectiveOperations(ops);
     bindHudOperations(ops);
     bindLevelEndOperations(ops);
+    bindEnemyOperations(ops);
 }
 
 } // namespace level

@@ -137,6 +137,10 @@ public:
     void ShowAttackCanvas();
     // Hides every praise effect.
     void MakeAllEffectDisable();
+    // Flashes one praise effect at random (a kill, an animation event of an attack); OFFItNow hides them
+    // all 1.5 s later.
+    void OnItNow();
+    void OFFItNow();
     void ShowGamePlay();
     void HideGamePlay();
 
