@@ -124,30 +124,33 @@ void UIManagerObject::UpdateFireBallEffectValue(float fillValue) { setOverlayFil
 void UIManagerObject::UpdateVenomEffectValue(float fillValue) { setOverlayFill(VenomEffectValue, fillValue); }
 void UIManagerObject::UpdateAirFireEffectValue(float fillValue) { setOverlayFill(AirFireEffect, fillValue); }
 
+namespace {
+void setControlsUsable(const engine::Ref<engine::GameObject>& controls, bool usable) {
+    if (auto* o = controls.get())
+        if (auto* group = o->getComponent<engine::CanvasGroup>()) {
+            group->setAlpha(usable ? 1.0f : 0.0f);
+            group->interactable = usable;
+            group->blocksRaycasts = usable;
+        }
+}
+} // namespace
+
 void UIManagerObject::HideAttackCanvas() {
     setAlpha(map, 0.0f);
-    if (auto* o = controlsCanvas.get())
-        if (auto* group = o->getComponent<engine::CanvasGroup>()) {
-            group->setAlpha(0.0f);
-            group->interactable = false;
-            group->blocksRaycasts = false;
-        }
+    setControlsUsable(controlsCanvas, false);
 }
 
 void UIManagerObject::ShowAttackCanvas() {
     setAlpha(map, 1.0f);
-    if (auto* o = controlsCanvas.get())
-        if (auto* group = o->getComponent<engine::CanvasGroup>()) {
-            group->setAlpha(1.0f);
-            group->interactable = true;
-            group->blocksRaycasts = true;
-        }
+    setControlsUsable(controlsCanvas, true);
 }
 
 void UIManagerObject::ShowGamePlay() {
     if (auto* panel = ObjectivePanelMain.get(); panel && panel->activeSelf()) panel->setActive(false);
     hud::setActive(controlsCanvas, true);
-    setAlpha(map, 1.0f);
+    // Controls an attack faded out come back usable too: a screen closed before the attack's end (pause,
+    // continue after a failure) must not hand back controls that can be neither seen nor touched.
+    ShowAttackCanvas();
 }
 
 void UIManagerObject::HideGamePlay() {

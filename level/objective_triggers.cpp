@@ -1,6 +1,7 @@
 #include "level/objective_triggers.h"
 
 #include "level/objective_handler.h"
+#include "level/start_elestic_attack.h"
 #include "level/ui_manager_object.h"
 
 #include "engine/engine.h"
@@ -14,14 +15,12 @@ namespace level {
 namespace {
 constexpr float kWaitProgressDelay = 3.0f;
 
-// The check-point effect of the player's attack controller. Objects a component references by a field carry
-// that field's name, and the effect is inactive until a check point fires, so it is looked up by name among
-// all objects of the loaded scenes.
-engine::GameObject* checkPointEffect(engine::Engine& engine) {
-    for (engine::Scene* scene : engine.scenes().loadedScenes())
-        for (const auto& o : scene->objects())
-            if (!o->destroyed() && o->name() == "CheckPointEffect") return o.get();
-    return nullptr;
+// The check-point effect of the player's attack controller: the one of the animal that entered, else the
+// first in the scene.
+engine::GameObject* checkPointEffect(engine::Engine& engine, const engine::GameObject& entering) {
+    auto* attack = entering.getComponentInParent<StartElesticAttack>();
+    if (!attack) attack = engine.findObjectOfType<StartElesticAttack>();
+    return attack ? attack->CheckPointEffect.get() : nullptr;
 }
 } // namespace
 
@@ -29,7 +28,7 @@ void Progressed::onTriggerEnter(engine::Collider& other) {
     if (!firsttime || !other.gameObject().compareTag(tagGame)) return;
     ObjectiveHandler::Instance()->Progressed();
     firsttime = false;
-    if (auto* effect = checkPointEffect(engine())) effect->setActive(true);
+    if (auto* effect = checkPointEffect(engine(), other.gameObject())) effect->setActive(true);
     if (Camera) Camera->setActive(false);
     engine().destroy(gameObject());
 }

@@ -10,6 +10,7 @@ void bindObjectiveOperations(engine::Operations& ops);    // objective_handler.c
 void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
 void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
 void bindEnemyOperations(engine::Operations& ops);        // enemy_operations.cpp
+void bindAttackOperations(engine::Operations& ops);       // start_elestic_attack.cpp
 
 void registerOperations(engine::Operations& ops) {
     bindLevelManagerOperations(ops);
@@ -18,6 +19,7 @@ void registerOperations(engine::Operations& ops) {
     bindHudOperations(ops);
     bindLevelEndOperations(ops);
     bindEnemyOperations(ops);
+    bindAttackOperations(ops);
 }
 
 } // namespace level

@@ -5,11 +5,19 @@
 namespace rewards {
 
 namespace {
+struct Reward {
+    int adType = 0;
+    int id = 0;
+};
+
 void recordParameters(std::string hook, platform::EventFields parameters) {
     engine::Engine::current().service<platform::AnalyticsRecorder>().record("game", "parameters", std::move(hook),
                                                                             std::move(parameters));
 }
 } // namespace
+
+int& Data_GF::AdType() { return engine::Engine::current().statics<Reward>().adType; }
+int& Data_GF::ID() { return engine::Engine::current().statics<Reward>().id; }
 
 void Data_GF::SendCompleteEvent(int currentLevel, int currentPlayer, int mode, const std::string& Time) {
     platform::EventFields level = platform::EventFields::object();

@@ -12,6 +12,11 @@ namespace rewards {
 
 class Data_GF : public engine::Component {
 public:
+    // The reward a rewarded video asked for now grants (the reward codes), and the argument of the one code
+    // that takes one (the animal offered by a try-animal zone). Class-wide, 0 at start.
+    static int& AdType();
+    static int& ID();
+
     // {"Mode " + (mode + 1): {"LevelNo " + level: {"TigerIndex": player, "Time ": time}}}.
     static void SendCompleteEvent(int currentLevel, int currentPlayer, int mode, const std::string& Time);
     // {"LevelNo " + level: {"Reason " + reason: ""}}.

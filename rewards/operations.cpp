@@ -6,6 +6,7 @@
 #include "rewards/data_gf.h"
 #include "rewards/firebasecall.h"
 #include "rewards/pref_listner.h"
+#include "rewards/rewarded_ads_controller.h"
 #include "rewards/send_screen_event.h"
 
 namespace rewards {
@@ -21,6 +22,8 @@ void registerOperations(engine::Operations& ops) {
     ops.type<AdjustCustomEvent>("AdjustCustomEvent")
         .op("SendAdmobRevEvent", &AdjustCustomEvent::sendAdmobRevEventByName);
     ops.type<SendScreenEvent>("SendScreenEvent");
+    ops.type<RewardedAdsController>("RewardedAdsController")
+        .op("ShowRewardedAd", &RewardedAdsController::ShowRewardedAd);
     ops.type<Data_GF>("Data_GF");
     ops.staticOp("Data_GF.SendCompleteEvent", &Data_GF::SendCompleteEvent);
     ops.staticOp("Data_GF.SendFailEvent", &Data_GF::SendFailEvent);

@@ -2,6 +2,7 @@
 
 #include "engine/physics.h"
 #include "level/objective_triggers.h"
+#include "level/start_elestic_attack.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -169,7 +170,8 @@ TEST_F(ObjectiveHandlerTest, ProgressVolumeReportsOnceForThePlayerAndRemovesItse
     play(2, [&] {
         return std::vector{objective(ObjectiveTypes::Secure, "a", 1), objective(ObjectiveTypes::Secure, "b", 1)};
     });
-    object("CheckPointEffect", nullptr, false);
+    // The effect is the attack controller's, hidden until a check point fires.
+    player->addComponent<level::StartElesticAttack>().CheckPointEffect = object("CheckPointEffect", nullptr, false);
     auto& lookout = object("lookoutCam");
     auto& volume = place<level::Progressed>("Checkpoint", [&](level::Progressed& p) {
         p.Camera = lookout;
