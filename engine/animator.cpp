@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "engine/ui.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -119,6 +120,25 @@ void FillClip::update() {
     const float dt = unscaledTime ? clock.unscaledDeltaTime() : clock.deltaTime();
     // setFillAmount clamps, so the bar stops at 1 (and at 0 for a negative speed).
     image->setFillAmount(image->fillAmount() + rate * speed() * dt);
+}
+
+void Animator::setIKPositionWeight(AvatarIKGoal goal, float weight) {
+    ik(goal).positionWeight = std::isnan(weight) ? 0.0f : std::clamp(weight, 0.0f, 1.0f);
+}
+
+void Animator::setIKRotationWeight(AvatarIKGoal goal, float weight) {
+    ik(goal).rotationWeight = std::isnan(weight) ? 0.0f : std::clamp(weight, 0.0f, 1.0f);
+}
+
+void Animator::lateUpdate() {
+    for (IKGoal& g : ik_) g = IKGoal{};
+    // A snapshot: a listener may add or remove components while it runs.
+    const auto components = gameObject().components();
+    for (const auto& c : components) {
+        auto* listener = dynamic_cast<AnimatorIKListener*>(c.get());
+        if (listener && c->isActiveAndEnabled())
+            engine().guarded(*c, "onAnimatorIK", [&] { listener->onAnimatorIK(0); });
+    }
 }
 
 } // namespace engine

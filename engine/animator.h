@@ -5,7 +5,12 @@
 //
 // A parameter takes its type from its first set. A later set or get with another type is a mistake in
 // game code: it is logged once per name and leaves the value alone, so a typo cannot silently retype it.
+//
+// Inverse kinematics: once a frame, after the updates, the animator clears its limb goals and lets the
+// components of its object that listen (AnimatorIKListener) set them again; the window pins the limbs to
+// the goals of weight above 0. A goal therefore holds only while someone keeps setting it.
 #include "engine/component.h"
+#include "engine/math.h"
 #include "engine/object.h"
 
 #include <map>
@@ -19,6 +24,15 @@ namespace engine {
 class Image;
 
 enum class AnimatorParameterType { Float, Int, Bool, Trigger };
+
+enum class AvatarIKGoal { LeftFoot, RightFoot, LeftHand, RightHand };
+
+// A component on an animator's object that places limb goals during the animator's IK pass.
+class AnimatorIKListener {
+public:
+    virtual ~AnimatorIKListener() = default;
+    virtual void onAnimatorIK(int layerIndex) = 0;
+};
 
 class Animator : public Component {
 public:
@@ -39,7 +53,30 @@ public:
     // Names in alphabetical order, for the driver and diagnostics.
     std::vector<std::string> parameterNames() const;
 
+    // Limb goals in world space; weights are clamped to 0-1.
+    void setIKPosition(AvatarIKGoal goal, const Vec3& position) { ik(goal).position = position; }
+    void setIKRotation(AvatarIKGoal goal, const Quat& rotation) { ik(goal).rotation = rotation; }
+    void setIKPositionWeight(AvatarIKGoal goal, float weight);
+    void setIKRotationWeight(AvatarIKGoal goal, float weight);
+    Vec3 getIKPosition(AvatarIKGoal goal) const { return ik(goal).position; }
+    Quat getIKRotation(AvatarIKGoal goal) const { return ik(goal).rotation; }
+    float getIKPositionWeight(AvatarIKGoal goal) const { return ik(goal).positionWeight; }
+    float getIKRotationWeight(AvatarIKGoal goal) const { return ik(goal).rotationWeight; }
+
+    // The IK pass (see the top of the file).
+    void lateUpdate() override;
+
 private:
+    struct IKGoal {
+        Vec3 position{0.0f};
+        Quat rotation{1, 0, 0, 0};
+        float positionWeight = 0.0f;
+        float rotationWeight = 0.0f;
+    };
+    IKGoal& ik(AvatarIKGoal g) { return ik_[static_cast<std::size_t>(g)]; }
+    const IKGoal& ik(AvatarIKGoal g) const { return ik_[static_cast<std::size_t>(g)]; }
+    IKGoal ik_[4];
+
     struct Param {
         AnimatorParameterType type;
         float number = 0.0f; // float, int and bool values

@@ -46,6 +46,25 @@ void Input::setAxis(std::string_view name, float value) {
     queue(engine_.time().frameCount() + 1, Kind::Axis, std::string(name), value);
 }
 
+namespace {
+// The pointer's coordinates ride on two axes of their own, so they take effect as axes do.
+constexpr std::string_view kPointerX = "\x01PointerX";
+constexpr std::string_view kPointerY = "\x01PointerY";
+} // namespace
+
+void Input::setPointer(const Vec2& pixels) {
+    setAxis(kPointerX, pixels.x);
+    setAxis(kPointerY, pixels.y);
+}
+
+Vec2 Input::pointerPosition() { return {axis(kPointerX), axis(kPointerY)}; }
+
+Vec2 Input::pointerViewport() { return pointerPosition() / screen_; }
+
+void Input::setScreenSize(const Vec2& pixels) {
+    if (pixels.x > 0.0f && pixels.y > 0.0f) screen_ = pixels;
+}
+
 void Input::releaseAll() {
     sync();
     std::erase_if(pending_, [](const Change& c) { return c.kind != Kind::Axis; });

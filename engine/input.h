@@ -7,6 +7,7 @@
 // work the same way. Changes are stamped with the frame they were made in and applied when first read (or
 // at the frame's end), so edge flags belong to one frame and expire on their own.
 #include "engine/engine.h"
+#include "engine/math.h"
 
 #include <map>
 #include <string>
@@ -30,6 +31,17 @@ public:
     // Lets go of every held key and button (the window lost focus).
     void releaseAll();
 
+    // The pointer (mouse or first touch): a position in screen pixels, (0, 0) at the bottom left, taking
+    // effect at the next frame like an axis, and its press, which is the virtual button kPointerButton.
+    static constexpr std::string_view kPointerButton = "Pointer";
+    void setPointer(const Vec2& pixels);
+    Vec2 pointerPosition();
+    // Pointer position as a fraction of the screen, for cameras.
+    Vec2 pointerViewport();
+    // Screen size in pixels, as the window has it; non-positive sizes are ignored.
+    Vec2 screenSize() const { return screen_; }
+    void setScreenSize(const Vec2& pixels);
+
     // State during the current frame.
     bool buttonDown(std::string_view name);
     bool button(std::string_view name);
@@ -49,6 +61,9 @@ public:
     static bool getKey(std::string_view name) { return get().key(name); }
     static bool getKeyUp(std::string_view name) { return get().keyUp(name); }
     static float getAxis(std::string_view name) { return get().axis(name); }
+    static bool getPointer() { return get().button(kPointerButton); }
+    static bool getPointerDown() { return get().buttonDown(kPointerButton); }
+    static Vec2 getPointerPosition() { return get().pointerPosition(); }
 
     void frameEnd() override;
 
@@ -80,6 +95,7 @@ private:
     Switches keys_;
     std::map<std::string, float, std::less<>> axes_;
     std::vector<Change> pending_; // ordered by `effective`, then by when they were made
+    Vec2 screen_{1280.0f, 720.0f};
 };
 
 } // namespace engine

@@ -94,6 +94,14 @@ void Camera::setAspect(float a) {
     if (std::isfinite(a) && a > 0.0f) aspect_ = a;
 }
 
+Vec3 Camera::viewportToWorldPoint(const Vec3& viewport) const {
+    const float tanHalf = std::tan(glm::radians(fieldOfView_) * 0.5f);
+    const Vec2 ndc = Vec2{viewport.x, viewport.y} * 2.0f - 1.0f;
+    // In the camera's frame (x right, y up, z ahead), its scale left out.
+    const Vec3 local{ndc.x * tanHalf * aspect_ * viewport.z, ndc.y * tanHalf * viewport.z, viewport.z};
+    return transform().position() + transform().rotation() * local;
+}
+
 const Frustum& Camera::frustum() const {
     const Vec3 pos = transform().position();
     const Quat rot = transform().rotation();

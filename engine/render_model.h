@@ -158,6 +158,9 @@ public:
     // The view volume from this camera's world pose (its scale is ignored).
     const Frustum& frustum() const;
     bool sees(const Bounds& worldBounds) const { return frustum().intersects(worldBounds); }
+    // The world point at `viewport` (x, y fractions of the view, (0, 0) bottom left) that lies
+    // `viewport.z` units ahead of the camera along its view axis.
+    Vec3 viewportToWorldPoint(const Vec3& viewport) const;
 
     // Enabled cameras on active objects of `engine`, by depth, then creation order.
     static std::vector<Camera*> allCameras(Engine& engine);

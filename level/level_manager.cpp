@@ -6,6 +6,7 @@
 #include "level/level_intro.h"
 #include "level/objective_handler.h"
 #include "level/time_controller.h"
+#include "level/trigger_object.h"
 #include "level/ui_manager_object.h"
 #include "platform/camera/follow_camera.h"
 #include "profile/game_rules.h"
@@ -146,8 +147,11 @@ void LevelManger::ResetPlayer() {
 
 void LevelManger::MakeCameraAnimate() {
     Level1Camera->setActive(false);
-    // Not yet here: scalerObject on and ObjectAnimate off on the animal's trigger component, which has no
-    // type in the game yet.
+    // The intro's props on the animal; an animal without them (a level that does not use them) skips this.
+    if (auto* trigger = selectPlayer ? selectPlayer->getComponent<TriggerObject>() : nullptr) {
+        if (trigger->scalerObject) trigger->scalerObject->setActive(true);
+        if (trigger->ObjectAnimate) trigger->ObjectAnimate->setActive(false);
+    }
     // The first objective's first object: from the tracker once it holds the list, else from the intro.
     const std::vector<Objective>* objectives = nullptr;
     auto tracker = ObjectiveHandler::Instance();

@@ -11,6 +11,11 @@ void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
 void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
 void bindEnemyOperations(engine::Operations& ops);        // enemy_operations.cpp
 void bindAttackOperations(engine::Operations& ops);       // start_elestic_attack.cpp
+void bindTriggerOperations(engine::Operations& ops);        // trigger_object.cpp
+void bindGuidanceOperations(engine::Operations& ops);       // level_guidance.cpp
+void bindSceneComponentOperations(engine::Operations& ops); // scene_components.cpp
+void bindSceneMotionOperations(engine::Operations& ops);    // scene_motion.cpp
+void bindTutorialOperations(engine::Operations& ops);       // tutorials.cpp
 
 void registerOperations(engine::Operations& ops) {
     bindLevelManagerOperations(ops);
@@ -20,6 +25,11 @@ void registerOperations(engine::Operations& ops) {
     bindLevelEndOperations(ops);
     bindEnemyOperations(ops);
     bindAttackOperations(ops);
+    bindTriggerOperations(ops);
+    bindGuidanceOperations(ops);
+    bindSceneComponentOperations(ops);
+    bindSceneMotionOperations(ops);
+    bindTutorialOperations(ops);
 }
 
 } // namespace level

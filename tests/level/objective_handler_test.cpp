@@ -3,6 +3,7 @@
 #include "engine/physics.h"
 #include "level/objective_triggers.h"
 #include "level/start_elestic_attack.h"
+#include "level/trigger_object.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -18,13 +19,6 @@ using level::PointsBar;
 using level::TargetAnimal;
 
 namespace {
-
-// The animal's trigger component of the level triggers, as far as a transport job reaches it.
-class TriggerObjectStandIn : public Component {
-public:
-    void MakeVehicleActive(int value) { vehicles.push_back(value); }
-    std::vector<int> vehicles;
-};
 
 class ObjectiveHandlerTest : public testing_support::ObjectivesTest {
 protected:
@@ -250,14 +244,14 @@ TEST_F(ObjectiveHandlerTest, HintPanelShowsAndHidesOnItsOwnTimesFromTheCall) {
 }
 
 TEST_F(ObjectiveHandlerTest, TransportJobAndFallingLoadHooksReachTheirObjects) {
-    engine().operations().type<TriggerObjectStandIn>("TriggerObject").op("MakeVehicleActive",
-                                                                        &TriggerObjectStandIn::MakeVehicleActive);
     play(9, [&] {
         std::vector<Objective> list;
         for (int i = 0; i < 4; ++i) list.push_back(objective(ObjectiveTypes::Secure, "o" + std::to_string(i) + "_", 3));
         return list;
     });
-    auto& trigger = player->addComponent<TriggerObjectStandIn>();
+    auto& trigger = player->addComponent<level::TriggerObject>();
+    for (int i = 0; i < 4; ++i) trigger.props.emplace_back(object("vehicle" + std::to_string(i), nullptr, false));
+    trigger.backHardel = object("backHardel", nullptr, false);
     auto& load = engine().find("Level9")->transform();
     Rigidbody* body = nullptr;
     for (auto* child : load.children())
@@ -266,7 +260,8 @@ TEST_F(ObjectiveHandlerTest, TransportJobAndFallingLoadHooksReachTheirObjects) {
     body->setKinematic(true);
 
     engine().operations().call(engine(), "ObjectiveHandler.VehicleMakeActiveLevel9", {});
-    EXPECT_THAT(trigger.vehicles, testing::ElementsAre(3));
+    EXPECT_TRUE(active("vehicle3") && active("backHardel"));
+    EXPECT_FALSE(active("vehicle2"));
     EXPECT_FALSE(active("o0_1"));
     EXPECT_TRUE(active("o0_0"));
     EXPECT_EQ(hud->objectiveText->text, "Another Driving job ? Transport loaded cars to the destination.");
