@@ -21,6 +21,8 @@ constexpr engine::Vec3 kTowerSize{3.0f, 8.0f, 3.0f};
 constexpr engine::Vec3 kPropSize{1.2f, 1.2f, 1.2f};
 constexpr engine::Vec3 kEatSpotSize{3.0f, 3.0f, 3.0f};
 constexpr int kEatActionId = 2;
+constexpr int kDrinkActionId = 7;
+constexpr int kLieDownActionId = 11;
 constexpr float kIntroCameraDepth = 1.0f; // drawn after (over) the follow camera
 
 std::string levelRootName(int number) { return "Level" + std::to_string(number); }
@@ -69,6 +71,12 @@ engine::GameObject& buildTrigger(Builder& b, engine::GameObject& parent, const T
         b.box(o, t.size, true);
         o.setTag(std::string(kFinishTag));
         break;
+    case TriggerKind::Fail:
+        b.box(o, t.size, true);
+        o.setTag(std::string(kFailTag));
+        break;
+    case TriggerKind::Fall:
+    case TriggerKind::Parking: b.box(o, t.size, true); break;
     }
     return o;
 }
@@ -91,7 +99,15 @@ engine::GameObject& buildProp(Builder& b, engine::GameObject& parent, const Prop
         o.setLayer(kObstacleLayer);
         b.box(o, kTowerSize, false);
         body(o, kTowerSize, "tower");
-        data.hitCount = p.hits;
+        data.hitCount = p.hitCount;
+        break;
+    case PropKind::Water:
+        b.box(o, kEatSpotSize, true);
+        o.addComponent<platform::locomotion::ActionZone>().id = kDrinkActionId;
+        break;
+    case PropKind::LieDown:
+        b.box(o, kEatSpotSize, true);
+        o.addComponent<platform::locomotion::ActionZone>().id = kLieDownActionId;
         break;
     case PropKind::EatSpot:
         // A zone of the eat action, as a body left to eat is.
