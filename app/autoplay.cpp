@@ -198,7 +198,10 @@ private:
         enemies_.clear();
         dead_.clear();
         kills_ = 0;
-        for (auto* ai : engine_.findObjectsOfType<platform::npc::EnemyAi>()) enemies_.emplace_back(*ai);
+        // Enemies of later objectives wait switched off: take them all.
+        for (engine::Scene* scene : engine_.scenes().loadedScenes())
+            for (const auto& o : scene->objects())
+                for (auto* ai : o->getComponents<platform::npc::EnemyAi>()) enemies_.emplace_back(*ai);
         guard_.reset(clock(), progressMark());
 
         Outcome outcome = Outcome::Stuck;

@@ -46,8 +46,9 @@ constexpr double kSidestepFor = 0.8;
 constexpr float kExploreRadius = 45.0f;
 constexpr double kExploreFor = 10.0;
 
-// Buttons that close a panel waiting for the player (the statement, a mid-level dialog, a tutorial page).
-constexpr std::string_view kDismissButtons[] = {"DisableObjectivePanel", "ButtonClicked"};
+// The buttons that close the statement (or a mid-level dialog) and a tutorial page.
+constexpr std::string_view kStatementClose = "DisableObjectivePanel";
+constexpr std::string_view kTutorialClose = "ButtonClicked";
 // Context controls shown by the action zones, with the virtual button each presses.
 constexpr std::string_view kContextButtons[] = {"EatButton", "DrinkWater", "LieDown"};
 
@@ -176,16 +177,18 @@ void Bot::steer(const Vec3& goal) {
 }
 
 bool Bot::dismissPanels() {
-    // The statement waits with time frozen once typed; a mid-level dialog or a tutorial page freezes it too.
+    // A tutorial page waits for its close button while the game runs on.
+    if (screen_.click(kTutorialClose)) {
+        doing_ = "closed a tutorial page";
+        return true;
+    }
+    // The statement waits with time frozen once typed; a mid-level dialog freezes time too.
     const bool frozen = engine_.time().timeScale() == 0.0f;
     if (!frozen && !screen_.shown("ObjectivePanelMain")) return false;
-    for (auto name : kDismissButtons)
-        if (screen_.click(name)) {
-            doing_ = "closed " + std::string(name);
-            if (name == kDismissButtons[0]) started_ = true;
-            return true;
-        }
-    return false;
+    if (!screen_.click(kStatementClose)) return false;
+    doing_ = "closed the statement";
+    started_ = true;
+    return true;
 }
 
 bool Bot::inAttack() const {
