@@ -158,18 +158,20 @@ Vec3 Bot::cameraForward() const {
     return glm::length(f) > 1e-4f ? glm::normalize(f) : engine::kForward;
 }
 
-void Bot::steer(const Vec3& goal) {
-    Vec3 d = flat(goal - at_);
+engine::Vec2 axesToward(const Vec3& from, const Vec3& to, const Vec3& cameraForward) {
+    Vec3 d = flat(to - from);
     const float length = glm::length(d);
-    if (length < 0.3f) {
-        stop();
-        return;
-    }
+    Vec3 f = flat(cameraForward);
+    if (length < 0.3f || glm::length(f) < 1e-4f) return engine::Vec2{0.0f};
     d /= length;
-    // The animal turns its input by the main camera's yaw: undo that turn.
-    const Vec3 f = cameraForward();
+    f = glm::normalize(f);
+    // The animal turns its input by the camera's yaw: undo that turn.
     const Vec3 right = glm::cross(engine::kUp, f);
-    engine::Vec2 wanted{glm::dot(d, right), glm::dot(d, f)};
+    return {glm::dot(d, right), glm::dot(d, f)};
+}
+
+void Bot::steer(const Vec3& goal) {
+    const engine::Vec2 wanted = axesToward(at_, goal, cameraForward());
     auto& input = engine_.service<engine::Input>();
     if (wanted.x != input_.x) input.setAxis("Horizontal", wanted.x);
     if (wanted.y != input_.y) input.setAxis("Vertical", wanted.y);

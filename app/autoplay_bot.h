@@ -61,6 +61,10 @@ private:
     std::map<std::string, std::vector<engine::Ref<engine::GameObject>>, std::less<>> byName_;
 };
 
+// The movement axes (horizontal, vertical; unit length) that send an animal reading them in the frame of
+// a camera looking along `cameraForward` from `from` toward `to`; zero when it is there.
+engine::Vec2 axesToward(const engine::Vec3& from, const engine::Vec3& to, const engine::Vec3& cameraForward);
+
 class Bot {
 public:
     Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed);
