@@ -1,6 +1,8 @@
 #include "objectives_fixture.h"
 
+#include "engine/animator.h"
 #include "engine/effects.h"
+#include "engine/input.h"
 #include "engine/physics.h"
 #include "level/scene_components.h"
 #include "level/scene_motion.h"
@@ -302,6 +304,60 @@ TEST_F(TriggersTest, TimersCountFromEachEnableAndTurnsKeepTheirAngles) {
     EXPECT_NEAR(turnBetween(angles.y, expected), 0.0f, 0.05f);
     EXPECT_NEAR(turnBetween(angles.x, 0.0f), 0.0f, 1e-3f);
     EXPECT_NEAR(turnBetween(angles.z, 0.0f), 0.0f, 1e-3f);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TriggersTest, WalkerFacesThePointersGroundPointAndMovesAtItsSpeedOnBothAxes) {
+    auto& eye = object("eye");
+    eye.transform().setPosition({0, 10, 0});
+    eye.transform().setEulerAngles({90, 0, 0}); // looking straight down
+    auto& lens = eye.addComponent<Camera>();
+    auto& walker = object("walker", nullptr, false);
+    walker.transform().setPosition({3, 1, 0});
+    walker.addComponent<Rigidbody>().setKinematic(true);
+    auto& controller = walker.addComponent<level::Controller>();
+    controller.viewCamera = lens;
+    walker.setActive(true);
+
+    auto& input = engine().service<Input>();
+    input.setPointer(input.screenSize() * 0.5f); // the middle of the screen: the ground under the camera
+    stepFrames(1, kStep);
+    EXPECT_NEAR(walker.transform().forward().x, -1.0f, 1e-4f);
+    EXPECT_NEAR(walker.transform().forward().y, 0.0f, 1e-4f) << "it looks level, at its own height";
+
+    input.setAxis("Horizontal", 1.0f);
+    input.setAxis("Vertical", 1.0f);
+    stepFrames(1, kStep); // the axes take effect
+    const Vec3 from = walker.transform().position();
+    stepFrames(50, kStep);
+    const Vec3 moved = walker.transform().position() - from;
+    EXPECT_NEAR(glm::length(moved), 6.0f, 0.01f) << "diagonal input is not faster";
+    EXPECT_NEAR(moved.x, moved.z, 1e-3f);
+}
+
+TEST_F(TriggersTest, FootGoalsHoldWhileTheIKComponentIsOn) {
+    auto& cat = object("cat", nullptr, false);
+    auto& animator = cat.addComponent<Animator>();
+    auto& ik = cat.addComponent<level::AnimatorIK>();
+    ik.rightFoot = object("rightFoot").transform();
+    ik.leftFoot = object("leftFoot").transform();
+    ik.rightFoot->setPosition({1, 0, 2});
+    ik.leftFoot->setPosition({-1, 0, 2});
+    cat.setActive(true);
+    stepFrames(1);
+    EXPECT_EQ(animator.getIKPositionWeight(AvatarIKGoal::RightFoot), 1.0f);
+    EXPECT_EQ(animator.getIKRotationWeight(AvatarIKGoal::LeftFoot), 1.0f);
+    EXPECT_EQ(animator.getIKPosition(AvatarIKGoal::LeftFoot), Vec3(-1, 0, 2));
+    ik.leftFoot->setPosition({-1, 0, 3});
+    stepFrames(1);
+    EXPECT_EQ(animator.getIKPosition(AvatarIKGoal::LeftFoot), Vec3(-1, 0, 3)) << "the goal follows the foot";
+    EXPECT_TRUE(engine().log().contains("Working ", LogLevel::Debug));
+    ik.ikActive = false;
+    stepFrames(1);
+    EXPECT_EQ(animator.getIKPositionWeight(AvatarIKGoal::RightFoot), 0.0f) << "the goals let go";
 }
 
 } // namespace

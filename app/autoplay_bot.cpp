@@ -1,0 +1,441 @@
+#include "app/autoplay_bot.h"
+
+#include "engine/effects.h"
+#include "engine/engine.h"
+#include "engine/input.h"
+#include "engine/render_model.h"
+#include "engine/scene.h"
+#include "engine/ui.h"
+#include "level/level_manager.h"
+#include "platform/props/markers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace app {
+
+using engine::GameObject;
+using engine::Vec3;
+
+namespace {
+
+// What a player would do, in simulated seconds and world units.
+constexpr double kAskEvery = 0.6;         // target-button presses while something is ahead
+constexpr float kAskWithin = 24.0f;       // the animal's view reaches 30; ask a little closer
+constexpr float kAheadAtLeast = 3.0f;     // a target this far ahead of the animal in the camera's frame is in view
+constexpr float kComeRoundBy = 9.0f;      // how far to the camera's side of a target to go first
+constexpr int kAsksBeforeBiting = 3;      // presses near a thing without a marker: it cannot be marked
+constexpr float kBiteReach = 2.6f;
+constexpr double kBiteEvery = 0.7;
+constexpr int kBitesPerThing = 5;         // a tower takes its hits plus one
+constexpr double kIgnoreFor = 25.0;       // a thing given up on
+constexpr double kForgetAfter = 30.0;     // a thing not seen for this long is not chased
+constexpr float kEngageWithin = 22.0f;    // a seen thing this close comes before the guides
+constexpr float kRouteLookAhead = 4.0f;
+constexpr float kArrived = 1.5f;
+constexpr double kContextHold = 2.6;      // the eat, drink and lie-down actions run 2 s
+constexpr double kContextEvery = 3.0;
+constexpr double kRescanThings = 2.0;
+constexpr float kRunWhenSlowerThan = 6.5f; // trot is 4.5, run 9
+constexpr float kRunStaminaAtLeast = 0.6f;
+constexpr double kRunPressEvery = 1.5;
+constexpr double kStuckAfter = 1.2;       // told to move and not moving
+constexpr float kStuckMoved = 0.6f;
+constexpr double kSidestepFor = 0.8;
+constexpr float kExploreRadius = 45.0f;
+constexpr double kExploreFor = 10.0;
+
+// The buttons that close the statement (or a mid-level dialog) and a tutorial page.
+constexpr std::string_view kStatementClose = "DisableObjectivePanel";
+constexpr std::string_view kTutorialClose = "ButtonClicked";
+// Context controls shown by the action zones, with the virtual button each presses.
+constexpr std::string_view kContextButtons[] = {"EatButton", "DrinkWater", "LieDown"};
+
+Vec3 flat(Vec3 v) {
+    v.y = 0.0f;
+    return v;
+}
+
+float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(flat(a - b)); }
+
+// Within the main camera's view volume: on screen for a player.
+bool onScreen(const engine::Renderer& r, const engine::Camera& camera) {
+    return r.isActiveAndEnabled() && camera.sees(r.bounds());
+}
+
+} // namespace
+
+// --- Screen -------------------------------------------------------------------------------------------------
+
+void Screen::rescan() {
+    byName_.clear();
+    for (engine::Scene* scene : engine_.scenes().loadedScenes())
+        for (const auto& o : scene->objects())
+            if (!o->destroyed()) byName_[o->name()].emplace_back(*o);
+}
+
+const std::vector<engine::Ref<GameObject>>& Screen::all(std::string_view name) const {
+    static const std::vector<engine::Ref<GameObject>> none;
+    const auto it = byName_.find(name);
+    return it == byName_.end() ? none : it->second;
+}
+
+GameObject* Screen::shown(std::string_view name) const {
+    for (const auto& ref : all(name))
+        if (GameObject* o = ref.get(); o && o->activeInHierarchy() && !o->destroyed()) return o;
+    return nullptr;
+}
+
+std::string Screen::text(std::string_view name) const {
+    for (const auto& ref : all(name))
+        if (GameObject* o = ref.get())
+            if (auto* t = o->getComponent<engine::Text>()) return t->text;
+    return {};
+}
+
+bool Screen::clickable(const GameObject& o) {
+    if (!o.activeInHierarchy() || o.destroyed()) return false;
+    for (auto* b : o.getComponents<engine::Button>())
+        if (b->isInteractable()) return true;
+    return false;
+}
+
+bool Screen::click(GameObject& o) {
+    if (!o.activeInHierarchy() || o.destroyed()) return false;
+    // As engine::clickByName does for the driver: the first button that takes touches now.
+    for (auto* b : o.getComponents<engine::Button>())
+        if (b->isInteractable()) return b->click();
+    return false;
+}
+
+bool Screen::click(std::string_view name) const {
+    for (const auto& ref : all(name))
+        if (GameObject* o = ref.get(); o && clickable(*o)) return click(*o);
+    return false;
+}
+
+// --- Bot ----------------------------------------------------------------------------------------------------
+
+Bot::Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed)
+    : engine_(engine), screen_(screen), random_(seed) {}
+
+double Bot::now() const { return engine_.time().realtimeSinceStartup(); }
+
+void Bot::sceneStarted() {
+    player_.reset();
+    things_.clear();
+    thingsAt_ = -1e9;
+    memory_.clear();
+    started_ = false;
+    holdUntil_ = sidestepUntil_ = exploreUntil_ = -1e9;
+    nextAsk_ = nextRunPress_ = nextBite_ = nextContext_ = 0;
+    input_ = engine::Vec2{0.0f};
+    doing_ = "waiting for the statement";
+    stop();
+}
+
+void Bot::beforeFrame() {
+    if (frames_++ % kThinkFrames == 0) think();
+}
+
+void Bot::stop() {
+    auto& input = engine_.service<engine::Input>();
+    if (input_.x != 0.0f) input.setAxis("Horizontal", 0.0f);
+    if (input_.y != 0.0f) input.setAxis("Vertical", 0.0f);
+    input_ = engine::Vec2{0.0f};
+}
+
+void Bot::press(std::string_view control, std::string_view virtualButton) {
+    // Tap the control on screen when it is there; the desktop key stands in for a hidden one.
+    if (GameObject* o = screen_.shown(control); o && Screen::click(*o)) return;
+    engine_.service<engine::Input>().pressButton(virtualButton);
+}
+
+Vec3 Bot::cameraForward() const {
+    if (!camera_) return engine::kForward;
+    const Vec3 f = flat(camera_->transform().forward());
+    return glm::length(f) > 1e-4f ? glm::normalize(f) : engine::kForward;
+}
+
+void Bot::steer(const Vec3& goal) {
+    Vec3 d = flat(goal - at_);
+    const float length = glm::length(d);
+    if (length < 0.3f) {
+        stop();
+        return;
+    }
+    d /= length;
+    // The animal turns its input by the main camera's yaw: undo that turn.
+    const Vec3 f = cameraForward();
+    const Vec3 right = glm::cross(engine::kUp, f);
+    engine::Vec2 wanted{glm::dot(d, right), glm::dot(d, f)};
+    auto& input = engine_.service<engine::Input>();
+    if (wanted.x != input_.x) input.setAxis("Horizontal", wanted.x);
+    if (wanted.y != input_.y) input.setAxis("Vertical", wanted.y);
+    input_ = wanted;
+}
+
+bool Bot::dismissPanels() {
+    // A tutorial page waits for its close button while the game runs on.
+    if (screen_.click(kTutorialClose)) {
+        doing_ = "closed a tutorial page";
+        return true;
+    }
+    // The statement waits with time frozen once typed; a mid-level dialog freezes time too.
+    const bool frozen = engine_.time().timeScale() == 0.0f;
+    if (!frozen && !screen_.shown("ObjectivePanelMain")) return false;
+    if (!screen_.click(kStatementClose)) return false;
+    doing_ = "closed the statement";
+    started_ = true;
+    return true;
+}
+
+bool Bot::inAttack() const {
+    // The controls fade out and take no touches while the pounce runs; slow motion is on screen too.
+    if (engine_.time().timeScale() < 0.99f) return true;
+    GameObject* controls = screen_.shown("controlsCanvas");
+    if (!controls) return true;
+    return !engine::CanvasGroup::allowsInteraction(*controls) || engine::CanvasGroup::effectiveAlpha(*controls) < 0.5f;
+}
+
+bool Bot::takeContextButton() {
+    if (now() < nextContext_) return false;
+    for (auto name : kContextButtons)
+        if (GameObject* o = screen_.shown(name); o && Screen::click(*o)) {
+            doing_ = "pressed " + std::string(name);
+            nextContext_ = now() + kContextEvery;
+            holdUntil_ = now() + kContextHold;
+            stop();
+            return true;
+        }
+    return false;
+}
+
+bool Bot::tapMarker() {
+    GameObject* best = nullptr;
+    float bestDistance = std::numeric_limits<float>::max();
+    for (const auto& ref : screen_.all("ButtonSetTarget")) {
+        GameObject* o = ref.get();
+        if (!o || !Screen::clickable(*o)) continue;
+        // The marker floats over its enemy: where it is drawn tells how far the enemy is.
+        const float d = flatDistance(o->transform().position(), at_);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = o;
+        }
+    }
+    if (!best || !Screen::click(*best)) return false;
+    doing_ = "tapped a marker";
+    stop();
+    return true;
+}
+
+void Bot::refreshThings() {
+    things_.clear();
+    const GameObject* own = player_.get();
+    for (engine::Scene* scene : engine_.scenes().loadedScenes())
+        for (const auto& o : scene->objects()) {
+            if (o->destroyed() || !o->activeInHierarchy()) continue;
+            // The animal's own body is not a thing to go for.
+            bool mine = false;
+            for (const engine::Transform* t = &o->transform(); t && own; t = t->parent())
+                if (&t->gameObject() == own) mine = true;
+            if (mine) continue;
+            for (auto* r : o->getComponents<engine::Renderer>())
+                if (!dynamic_cast<engine::LineRenderer*>(r)) things_.emplace_back(*r);
+        }
+    thingsAt_ = now();
+}
+
+void Bot::look() {
+    if (now() - thingsAt_ > kRescanThings) refreshThings();
+    if (!camera_) return;
+    for (const auto& ref : things_) {
+        engine::Renderer* r = ref.get();
+        if (!r || !onScreen(*r, *camera_)) continue;
+        auto& m = memory_[&r->gameObject()];
+        m.object.reset(&r->gameObject());
+        m.at = r->bounds().center;
+        m.seenAt = now();
+    }
+}
+
+Bot::Memory* Bot::pickThing(float within) {
+    Memory* best = nullptr;
+    float bestDistance = within;
+    for (auto it = memory_.begin(); it != memory_.end();) {
+        Memory& m = it->second;
+        if (!m.object || !m.object->activeInHierarchy()) {
+            it = memory_.erase(it);
+            continue;
+        }
+        ++it;
+        if (now() < m.ignoreUntil || now() - m.seenAt > kForgetAfter) continue;
+        const float d = flatDistance(m.at, at_);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = &m;
+        }
+    }
+    return best;
+}
+
+void Bot::engage(Memory& thing) {
+    const Vec3 f = cameraForward();
+    const Vec3 to = flat(thing.at - at_);
+    const float distance = glm::length(to);
+    const float ahead = glm::dot(to, f);
+    if (distance <= kBiteReach && thing.asks >= kAsksBeforeBiting) {
+        // Within reach and never marked: a prop or a tower, or prey that is not a target. Bite it.
+        steer(thing.at);
+        if (now() >= nextBite_) {
+            press("RandomAttack", "RandomAttack");
+            nextBite_ = now() + kBiteEvery;
+            if (++thing.bites >= kBitesPerThing) thing.ignoreUntil = now() + kIgnoreFor;
+        }
+        doing_ = "biting something";
+        return;
+    }
+    if (ahead < kAheadAtLeast && distance > kBiteReach) {
+        // Behind the camera's line: come round to its side first, so it ends up ahead of both.
+        steer(thing.at - f * kComeRoundBy);
+        doing_ = "coming round to a target";
+        return;
+    }
+    steer(thing.at);
+    doing_ = "stalking a target";
+    if (distance < kAskWithin && now() >= nextAsk_) {
+        press("DynamicPlayer", "DynamicPlayer");
+        nextAsk_ = now() + kAskEvery;
+        ++thing.asks;
+    }
+}
+
+bool Bot::followGuides() {
+    // The route line on the minimap leads to the current target.
+    if (auto manager = level::LevelManger::Instance(); manager && manager->line) {
+        const engine::LineRenderer& line = *manager->line;
+        const auto& points = line.positions();
+        if (line.isActiveAndEnabled() && points.size() >= 2) {
+            std::size_t nearest = 0;
+            for (std::size_t i = 1; i < points.size(); ++i)
+                if (flatDistance(points[i], at_) < flatDistance(points[nearest], at_)) nearest = i;
+            std::size_t next = nearest;
+            while (next + 1 < points.size() && flatDistance(points[next], at_) < kRouteLookAhead) ++next;
+            if (flatDistance(points[next], at_) > kArrived) {
+                steer(points[next]);
+                doing_ = "following the route line";
+                return true;
+            }
+        }
+    }
+    // Markers on screen (or pinned to its edge) and on the minimap point at what matters.
+    const Vec3* best = nullptr;
+    Vec3 goal{0.0f};
+    float bestDistance = std::numeric_limits<float>::max();
+    auto consider = [&](const Vec3& p) {
+        const float d = flatDistance(p, at_);
+        if (d > kArrived && d < bestDistance) {
+            bestDistance = d;
+            goal = p;
+            best = &goal;
+        }
+    };
+    if (camera_)
+        for (auto* m : engine_.findObjectsOfType<platform::props::ScreenMarker>())
+            if (m->placement(*camera_)) consider(m->markedPoint());
+    for (auto* m : platform::props::MinimapMarker::shownMarkers(engine_)) {
+        const auto p = m->mapPosition();
+        consider(Vec3{p.x, 0.0f, p.y});
+    }
+    if (!best) return false;
+    steer(goal);
+    doing_ = "heading for a marker";
+    return true;
+}
+
+void Bot::explore() {
+    if (now() >= exploreUntil_ || flatDistance(exploreGoal_, at_) < kArrived * 2) {
+        const float angle = random_.range(0.0f, 6.2831853f);
+        const float radius = random_.range(kExploreRadius * 0.3f, kExploreRadius);
+        exploreGoal_ = home_ + Vec3{std::sin(angle) * radius, 0.0f, std::cos(angle) * radius};
+        exploreUntil_ = now() + kExploreFor;
+    }
+    steer(exploreGoal_);
+    doing_ = "looking around";
+}
+
+void Bot::keepRunning() {
+    if (now() < nextRunPress_ || glm::length(input_) < 0.5f) return;
+    GameObject* bar = screen_.shown("staminaBar");
+    auto* fill = bar ? bar->getComponent<engine::Image>() : nullptr;
+    if (!fill || fill->fillAmount() < kRunStaminaAtLeast) return;
+    if (speed_ < kRunWhenSlowerThan) {
+        press("runbutton", "Run");
+        nextRunPress_ = now() + kRunPressEvery;
+    }
+}
+
+bool Bot::unstick() {
+    if (now() < sidestepUntil_) {
+        steer(at_ + sidestep_);
+        doing_ = "getting round something";
+        return true;
+    }
+    if (glm::length(input_) < 0.5f || flatDistance(at_, watchFrom_) > kStuckMoved) {
+        watchFrom_ = at_;
+        watchSince_ = now();
+        return false;
+    }
+    if (now() - watchSince_ < kStuckAfter) return false;
+    // Told to move and standing still: something is in the way. Jump and step aside.
+    press("Jump", "Jump");
+    const Vec3 f = cameraForward();
+    const Vec3 right = glm::cross(engine::kUp, f);
+    const Vec3 heading = glm::length(input_) > 0.0f ? glm::normalize(right * input_.x + f * input_.y) : f;
+    const Vec3 side = glm::cross(engine::kUp, heading) * (random_.value() < 0.5f ? 1.0f : -1.0f);
+    sidestep_ = (side - heading * 0.5f) * 4.0f;
+    sidestepUntil_ = now() + kSidestepFor;
+    watchFrom_ = at_;
+    watchSince_ = now();
+    return true;
+}
+
+void Bot::think() {
+    if (dismissPanels()) {
+        stop();
+        return;
+    }
+    if (!player_) player_.reset(engine_.findWithTag("Player"));
+    GameObject* player = player_.get();
+    if (!player || !player->activeInHierarchy() || !started_) {
+        stop();
+        return;
+    }
+    camera_ = engine::Camera::main();
+    const double t = now();
+    at_ = player->transform().position();
+    if (t > lastAt_time_) speed_ = flatDistance(at_, lastAt_) / (t - lastAt_time_);
+    lastAt_ = at_;
+    lastAt_time_ = t;
+    if (memory_.empty() && things_.empty()) home_ = at_;
+
+    if (inAttack()) {
+        stop();
+        doing_ = "pouncing";
+        return;
+    }
+    if (t < holdUntil_) return;
+    if (takeContextButton() || tapMarker()) return;
+    look();
+    if (unstick()) return;
+    if (Memory* near = pickThing(kEngageWithin)) engage(*near);
+    else if (!followGuides()) {
+        if (Memory* far = pickThing(std::numeric_limits<float>::max())) engage(*far);
+        else explore();
+    }
+    keepRunning();
+}
+
+} // namespace app
