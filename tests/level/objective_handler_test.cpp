@@ -165,7 +165,7 @@ TEST_F(ObjectiveHandlerTest, ProgressVolumeReportsOnceForThePlayerAndRemovesItse
         return std::vector{objective(ObjectiveTypes::Secure, "a", 1), objective(ObjectiveTypes::Secure, "b", 1)};
     });
     // The effect is the attack controller's, hidden until a check point fires.
-    player->addComponent<level::StartElesticAttack>().CheckPointEffect = object("CheckPointEffect", nullptr, false);
+    attack->CheckPointEffect = object("CheckPointEffect", nullptr, false);
     auto& lookout = object("lookoutCam");
     auto& volume = place<level::Progressed>("Checkpoint", [&](level::Progressed& p) {
         p.Camera = lookout;
