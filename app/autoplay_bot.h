@@ -67,14 +67,15 @@ engine::Vec2 axesToward(const engine::Vec3& from, const engine::Vec3& to, const 
 
 class Bot {
 public:
-    Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed);
+    // `verbose`: each change of activity goes to the debug log.
+    Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed, bool verbose = false);
 
     // A gameplay scene arrived (Screen::rescan() ran): forget the last level.
     void sceneStarted();
     // This frame's input, decided before the frame runs.
     void beforeFrame();
     // What the bot is about, for a stuck level's reason.
-    const std::string& doing() const { return doing_; }
+    std::string doing() const;
 
     // Frames between two decisions; input holds in between.
     static constexpr int kThinkFrames = 3;
@@ -112,6 +113,7 @@ private:
     engine::Engine& engine_;
     Screen& screen_;
     engine::Random random_;
+    bool verbose_;
     std::string doing_ = "starting";
     long frames_ = 0;
 
