@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace app {
 
@@ -30,11 +31,13 @@ constexpr float kComeRoundBy = 9.0f;      // how far to the camera's side of a t
 constexpr int kAsksBeforeBiting = 3;      // presses near a thing without a marker: it cannot be marked
 constexpr float kBiteReach = 2.6f;
 constexpr double kBiteEvery = 0.7;
-constexpr int kBitesPerThing = 5;         // a tower takes its hits plus one
+constexpr int kBitesPerThing = 4;         // bites on a thing that show no change
 constexpr double kIgnoreFor = 25.0;       // a thing given up on
 constexpr double kForgetAfter = 30.0;     // a thing not seen for this long is not chased
 constexpr float kEngageWithin = 22.0f;    // a seen thing this close comes before the guides
 constexpr float kRouteLookAhead = 4.0f;
+constexpr float kReachedRadius = 3.5f;    // a guide's point this close has been reached
+constexpr double kReachedFor = 30.0;      // and is not followed again for this long
 constexpr float kArrived = 1.5f;
 constexpr double kContextHold = 2.6;      // the eat, drink and lie-down actions run 2 s
 constexpr double kContextEvery = 3.0;
@@ -289,6 +292,12 @@ void Bot::look() {
         m.object.reset(&r->gameObject());
         m.at = r->bounds().center;
         m.seenAt = now();
+        // A bite that lands shows: a tower cracks (it wears another material). Bites that show nothing stop.
+        const void* look = r->sharedMaterial().get();
+        if (look != m.look) {
+            m.look = look;
+            m.bites = 0;
+        }
     }
 }
 
@@ -345,34 +354,48 @@ void Bot::engage(Memory& thing) {
     }
 }
 
+bool Bot::reached(const Vec3& point) const {
+    for (const auto& [at, until] : reached_)
+        if (now() < until && flatDistance(at, point) < kReachedRadius) return true;
+    return false;
+}
+
+bool Bot::goToGuide(const Vec3& point, const char* what) {
+    // A guide that still points where the bot already stood leads nowhere new (its target is done).
+    if (flatDistance(point, at_) < kReachedRadius) {
+        reached_.emplace_back(point, now() + kReachedFor);
+        return false;
+    }
+    steer(point);
+    doing_ = what;
+    return true;
+}
+
 bool Bot::followGuides() {
+    std::erase_if(reached_, [&](const auto& r) { return now() >= r.second; });
     // The route line on the minimap leads to the current target.
     if (auto manager = level::LevelManger::Instance(); manager && manager->line) {
         const engine::LineRenderer& line = *manager->line;
         const auto& points = line.positions();
-        if (line.isActiveAndEnabled() && points.size() >= 2) {
+        if (line.isActiveAndEnabled() && points.size() >= 2 && !reached(points.back())) {
             std::size_t nearest = 0;
             for (std::size_t i = 1; i < points.size(); ++i)
                 if (flatDistance(points[i], at_) < flatDistance(points[nearest], at_)) nearest = i;
             std::size_t next = nearest;
             while (next + 1 < points.size() && flatDistance(points[next], at_) < kRouteLookAhead) ++next;
-            if (flatDistance(points[next], at_) > kArrived) {
-                steer(points[next]);
-                doing_ = "following the route line";
-                return true;
-            }
+            if (next + 1 < points.size() || !reached(points[next]))
+                if (goToGuide(next + 1 < points.size() ? points[next] : points.back(), "following the route line"))
+                    return true;
         }
     }
     // Markers on screen (or pinned to its edge) and on the minimap point at what matters.
-    const Vec3* best = nullptr;
-    Vec3 goal{0.0f};
+    std::optional<Vec3> best;
     float bestDistance = std::numeric_limits<float>::max();
     auto consider = [&](const Vec3& p) {
         const float d = flatDistance(p, at_);
-        if (d > kArrived && d < bestDistance) {
+        if (d < bestDistance && !reached(p)) {
             bestDistance = d;
-            goal = p;
-            best = &goal;
+            best = p;
         }
     };
     if (camera_)
@@ -382,10 +405,7 @@ bool Bot::followGuides() {
         const auto p = m->mapPosition();
         consider(Vec3{p.x, 0.0f, p.y});
     }
-    if (!best) return false;
-    steer(goal);
-    doing_ = "heading for a marker";
-    return true;
+    return best && goToGuide(*best, "heading for a marker");
 }
 
 void Bot::explore() {
@@ -436,11 +456,11 @@ bool Bot::unstick() {
 }
 
 void Bot::think() {
+    if (!player_) player_.reset(engine_.findWithTag("Player"));
     if (dismissPanels()) {
         stop();
         return;
     }
-    if (!player_) player_.reset(engine_.findWithTag("Player"));
     GameObject* player = player_.get();
     if (!player || !player->activeInHierarchy() || !started_) {
         stop();

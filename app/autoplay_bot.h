@@ -87,7 +87,8 @@ private:
         double seenAt = -1e9;
         double ignoreUntil = -1e9;
         int asks = 0;  // target-button presses near it that showed no marker
-        int bites = 0; // bites on it
+        int bites = 0; // bites on it since its look last changed
+        const void* look = nullptr;
     };
 
     void think();
@@ -101,6 +102,8 @@ private:
     // The thing to go for, or null.
     Memory* pickThing(float within);
     bool followGuides();
+    bool goToGuide(const engine::Vec3& point, const char* what);
+    bool reached(const engine::Vec3& point) const;
     void engage(Memory& thing);
     void explore();
     void steer(const engine::Vec3& goal);
@@ -124,6 +127,7 @@ private:
     std::vector<engine::Ref<engine::Renderer>> things_;
     double thingsAt_ = -1e9;
     std::unordered_map<const engine::GameObject*, Memory> memory_;
+    std::vector<std::pair<engine::Vec3, double>> reached_; // guide points reached, until when to skip them
 
     // Movement watch: where the animal was while it was told to move.
     engine::Vec3 watchFrom_{0.0f};
