@@ -6,6 +6,7 @@
 #include "engine/render_model.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "level/level_guidance.h"
 #include "level/level_manager.h"
 #include "platform/props/markers.h"
 
@@ -29,13 +30,16 @@ constexpr float kAskWithin = 24.0f;       // the animal's view reaches 30; ask a
 constexpr float kFacingCos = 0.7f;        // the animal's view is 120 degrees wide; ask well inside it
 constexpr float kComeRoundBy = 9.0f;      // how far to the camera's side of a target to go first
 constexpr int kAsksBeforeBiting = 3;      // presses near a thing without a marker: it cannot be marked
+constexpr int kFailsToLearn = 2;          // things of one look that could not be marked: none of that look can
 constexpr float kBiteReach = 2.6f;
+constexpr float kTooClose = 0.8f;         // on top of a thing the animal cannot face it
 constexpr double kBiteEvery = 0.7;
 constexpr int kBitesPerThing = 4;         // bites on a thing that show no change
 constexpr double kIgnoreFor = 25.0;       // a thing given up on
 constexpr double kForgetAfter = 30.0;     // a thing not seen for this long is not chased
 constexpr float kEngageWithin = 22.0f;    // a seen thing this close comes before the guides
 constexpr float kRouteLookAhead = 4.0f;
+constexpr float kArrowLead = 10.0f;
 constexpr float kReachedRadius = 3.5f;    // a guide's point this close has been reached
 constexpr double kReachedFor = 30.0;      // and is not followed again for this long
 constexpr float kArrived = 1.5f;
@@ -119,6 +123,32 @@ bool Screen::click(std::string_view name) const {
         if (GameObject* o = ref.get(); o && clickable(*o)) return click(*o);
     return false;
 }
+
+namespace {
+// The health bar floating over the creature `part` belongs to (its marker, its body); empty once it is dead.
+const engine::Image* healthBarOf(const GameObject& part) {
+    for (const engine::Transform* t = &part.transform(); t; t = t->parent())
+        for (std::size_t i = 0; i < t->childCount(); ++i) {
+            const GameObject& child = t->child(i).gameObject();
+            if (child.name() == "HealthBar")
+                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
+        }
+    return nullptr;
+}
+} // namespace
+
+namespace {
+// What a renderer draws: the look a player recognises things by.
+bool isArrow(const GameObject& o) {
+    return o.getComponent<level::ArrowPointer>() || o.getComponent<level::ArrowThiefPointer>();
+}
+
+std::string meshOf(const engine::Renderer& r) {
+    if (const auto* m = dynamic_cast<const engine::SkinnedMeshRenderer*>(&r)) return m->mesh;
+    if (const auto* m = dynamic_cast<const engine::MeshRenderer*>(&r)) return m->mesh;
+    return {};
+}
+} // namespace
 
 // --- Bot ----------------------------------------------------------------------------------------------------
 
@@ -227,18 +257,12 @@ bool Bot::takeContextButton() {
     return false;
 }
 
-namespace {
-// The health bar floating over the enemy a marker belongs to; empty for a body that is dead.
-const engine::Image* healthBarOf(const GameObject& marker) {
-    for (const engine::Transform* t = marker.transform().parent(); t; t = t->parent())
-        for (std::size_t i = 0; i < t->childCount(); ++i) {
-            const GameObject& child = t->child(i).gameObject();
-            if (child.name() == "HealthBar")
-                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
-        }
-    return nullptr;
+
+bool Bot::unmarkable(const Memory& thing) const {
+    // Learnt as a player learns it: things that look like this have never shown a marker.
+    const auto failed = failedKinds_.find(thing.kind);
+    return failed != failedKinds_.end() && failed->second >= kFailsToLearn && !markedKinds_.contains(thing.kind);
 }
-} // namespace
 
 bool Bot::tapMarker() {
     if (!camera_) return false;
@@ -260,6 +284,11 @@ bool Bot::tapMarker() {
         }
     }
     if (!best || !Screen::click(*best)) return false;
+    for (const engine::Transform* t = best->transform().parent(); t; t = t->parent())
+        if (auto* body = t->gameObject().getComponentInChildren<engine::SkinnedMeshRenderer>()) {
+            markedKinds_.insert(body->mesh);
+            break;
+        }
     doing_ = "tapped a marker";
     stop();
     return true;
@@ -267,18 +296,22 @@ bool Bot::tapMarker() {
 
 void Bot::refreshThings() {
     things_.clear();
+    std::vector<engine::Ref<GameObject>> arrowsSeen;
     const GameObject* own = player_.get();
     for (engine::Scene* scene : engine_.scenes().loadedScenes())
         for (const auto& o : scene->objects()) {
             if (o->destroyed() || !o->activeInHierarchy()) continue;
-            // The animal's own body is not a thing to go for.
+            // The animal's own body is not a thing to go for, nor the arrow that points the way.
             bool mine = false;
-            for (const engine::Transform* t = &o->transform(); t && own; t = t->parent())
-                if (&t->gameObject() == own) mine = true;
+            for (const engine::Transform* t = &o->transform(); t; t = t->parent())
+                if (&t->gameObject() == own || isArrow(t->gameObject())) mine = true;
             if (mine) continue;
+            for (const engine::Transform* t = &o->transform(); t; t = t->parent())
+                if (isArrow(t->gameObject())) arrowsSeen.emplace_back(t->gameObject());
             for (auto* r : o->getComponents<engine::Renderer>())
                 if (!dynamic_cast<engine::LineRenderer*>(r)) things_.emplace_back(*r);
         }
+    arrows_ = std::move(arrowsSeen);
     thingsAt_ = now();
 }
 
@@ -289,6 +322,7 @@ void Bot::look() {
         engine::Renderer* r = ref.get();
         if (!r || !onScreen(*r, *camera_)) continue;
         auto& m = memory_[&r->gameObject()];
+        if (!m.object) m.kind = meshOf(*r);
         m.object.reset(&r->gameObject());
         m.at = r->bounds().center;
         m.seenAt = now();
@@ -312,6 +346,8 @@ Bot::Memory* Bot::pickThing(float within) {
         }
         ++it;
         if (now() < m.ignoreUntil || now() - m.seenAt > kForgetAfter) continue;
+        // A body lying dead is no target.
+        if (const auto* bar = healthBarOf(*m.object); bar && bar->fillAmount() <= 0.0f) continue;
         const float d = flatDistance(m.at, at_);
         if (d < bestDistance) {
             bestDistance = d;
@@ -332,11 +368,13 @@ void Bot::engage(Memory& thing) {
         doing_ = "coming round to a target";
         return;
     }
-    steer(thing.at);
     // Markers are offered only for what the animal itself looks at.
     const Vec3 facing = flat(player_->transform().forward());
-    const bool faces = distance < 1e-3f || glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
-    if (distance <= kBiteReach && thing.asks >= kAsksBeforeBiting) {
+    const bool faces = distance > 1e-3f && glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
+    if (distance < kTooClose) steer(at_ - (distance > 1e-3f ? to / distance : f) * 3.0f); // stand off to face it
+    else if (distance <= kBiteReach && !faces) steer(at_ + to / distance * 3.0f);       // turn to it
+    else steer(thing.at);
+    if (distance <= kBiteReach && (thing.asks >= kAsksBeforeBiting || unmarkable(thing))) {
         // Within reach and never marked: a prop or a tower, or prey that is not a target. Bite it.
         if (faces && now() >= nextBite_) {
             press("RandomAttack", "RandomAttack");
@@ -350,7 +388,7 @@ void Bot::engage(Memory& thing) {
     if (faces && distance < kAskWithin && now() >= nextAsk_) {
         press("DynamicPlayer", "DynamicPlayer");
         nextAsk_ = now() + kAskEvery;
-        ++thing.asks;
+        if (++thing.asks == kAsksBeforeBiting) ++failedKinds_[thing.kind];
     }
 }
 
@@ -387,6 +425,16 @@ bool Bot::followGuides() {
                 if (goToGuide(next + 1 < points.size() ? points[next] : points.back(), "following the route line"))
                     return true;
         }
+    }
+    // The arrow over the animal turns to the level's target.
+    for (const auto& ref : arrows_) {
+        GameObject* arrow = ref.get();
+        if (!arrow || !arrow->activeInHierarchy()) continue;
+        const Vec3 way = flat(arrow->transform().forward());
+        if (glm::length(way) < 0.5f) continue;
+        steer(at_ + glm::normalize(way) * kArrowLead);
+        doing_ = "following the arrow";
+        return true;
     }
     // Markers on screen (or pinned to its edge) and on the minimap point at what matters.
     std::optional<Vec3> best;

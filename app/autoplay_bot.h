@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -89,6 +90,7 @@ private:
         int asks = 0;  // target-button presses near it that showed no marker
         int bites = 0; // bites on it since its look last changed
         const void* look = nullptr;
+        std::string kind; // the mesh it shows
     };
 
     void think();
@@ -97,6 +99,7 @@ private:
     bool inAttack() const;
     bool takeContextButton();
     bool tapMarker();
+    bool unmarkable(const Memory& thing) const;
     void look();
     void refreshThings();
     // The thing to go for, or null.
@@ -125,8 +128,11 @@ private:
     engine::Vec3 at_{0.0f};
     engine::Vec2 input_{0.0f};
     std::vector<engine::Ref<engine::Renderer>> things_;
+    std::vector<engine::Ref<engine::GameObject>> arrows_;
     double thingsAt_ = -1e9;
     std::unordered_map<const engine::GameObject*, Memory> memory_;
+    std::map<std::string, int> failedKinds_; // looks of things that showed no marker, and how many
+    std::set<std::string> markedKinds_;      // looks of things that did
     std::vector<std::pair<engine::Vec3, double>> reached_; // guide points reached, until when to skip them
 
     // Movement watch: where the animal was while it was told to move.
