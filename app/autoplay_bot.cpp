@@ -9,6 +9,7 @@
 #include "level/level_guidance.h"
 #include "level/level_manager.h"
 #include "platform/props/markers.h"
+#include "platform/props/mesh_fragmenter.h"
 
 #include <fmt/format.h>
 
@@ -31,8 +32,10 @@ constexpr float kFacingCos = 0.7f;        // the animal's view is 120 degrees wi
 constexpr float kComeRoundBy = 9.0f;      // how far to the camera's side of a target to go first
 constexpr int kAsksBeforeBiting = 3;      // presses near a thing without a marker: it cannot be marked
 constexpr int kFailsToLearn = 2;          // things of one look that could not be marked: none of that look can
-constexpr float kBiteReach = 2.6f;
+constexpr float kBiteReach = 1.5f;        // from the animal's middle to the far side of the bite, less a margin
 constexpr float kTooClose = 0.8f;         // on top of a thing the animal cannot face it
+constexpr float kSlowWithin = 5.0f;       // closing in on a thing, the input eases off from here
+constexpr float kCreep = 0.2f;            // the least input, still enough to turn
 constexpr double kBiteEvery = 0.7;
 constexpr int kBitesPerThing = 4;         // bites on a thing that show no change
 constexpr double kIgnoreFor = 25.0;       // a thing given up on
@@ -212,8 +215,8 @@ engine::Vec2 axesToward(const Vec3& from, const Vec3& to, const Vec3& cameraForw
     return {glm::dot(d, right), glm::dot(d, f)};
 }
 
-void Bot::steer(const Vec3& goal) {
-    const engine::Vec2 wanted = axesToward(at_, goal, cameraForward());
+void Bot::steer(const Vec3& goal, float strength) {
+    const engine::Vec2 wanted = axesToward(at_, goal, cameraForward()) * strength;
     auto& input = engine_.service<engine::Input>();
     if (wanted.x != input_.x) input.setAxis("Horizontal", wanted.x);
     if (wanted.y != input_.y) input.setAxis("Vertical", wanted.y);
@@ -308,6 +311,8 @@ void Bot::refreshThings() {
             if (mine) continue;
             for (const engine::Transform* t = &o->transform(); t; t = t->parent())
                 if (isArrow(t->gameObject())) arrowsSeen.emplace_back(t->gameObject());
+            // Debris of a broken prop is no thing either.
+            if (o->getComponent<platform::props::Fragment>()) continue;
             for (auto* r : o->getComponents<engine::Renderer>())
                 if (!dynamic_cast<engine::LineRenderer*>(r)) things_.emplace_back(*r);
         }
@@ -324,7 +329,10 @@ void Bot::look() {
         auto& m = memory_[&r->gameObject()];
         if (!m.object) m.kind = meshOf(*r);
         m.object.reset(&r->gameObject());
-        m.at = r->bounds().center;
+        m.renderer.reset(r);
+        const engine::Bounds box = r->bounds();
+        m.at = box.center;
+        m.halfWidth = std::min(box.extents.x, box.extents.z);
         m.seenAt = now();
         // A bite that lands shows: a tower cracks (it wears another material). Bites that show nothing stop.
         const void* look = r->sharedMaterial().get();
@@ -340,7 +348,8 @@ Bot::Memory* Bot::pickThing(float within) {
     float bestDistance = within;
     for (auto it = memory_.begin(); it != memory_.end();) {
         Memory& m = it->second;
-        if (!m.object || !m.object->activeInHierarchy()) {
+        // Gone from view where it stood (a broken prop, a body taken away): forget it.
+        if (!m.object || !m.object->activeInHierarchy() || !m.renderer || !m.renderer->isActiveAndEnabled()) {
             it = memory_.erase(it);
             continue;
         }
@@ -362,7 +371,7 @@ void Bot::engage(Memory& thing) {
     const Vec3 to = flat(thing.at - at_);
     const float distance = glm::length(to);
     const bool onScreenNow = now() - thing.seenAt < kThinkFrames * 1.5 / 60.0;
-    if (!onScreenNow && distance > kBiteReach) {
+    if (!onScreenNow && distance > thing.halfWidth + kBiteReach) {
         // Out of the camera's view: come round to the camera's side of it, so it ends up ahead of both.
         steer(thing.at - f * kComeRoundBy);
         doing_ = "coming round to a target";
@@ -371,10 +380,14 @@ void Bot::engage(Memory& thing) {
     // Markers are offered only for what the animal itself looks at.
     const Vec3 facing = flat(player_->transform().forward());
     const bool faces = distance > 1e-3f && glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
-    if (distance < kTooClose) steer(at_ - (distance > 1e-3f ? to / distance : f) * 3.0f); // stand off to face it
-    else if (distance <= kBiteReach && !faces) steer(at_ + to / distance * 3.0f);       // turn to it
-    else steer(thing.at);
-    if (distance <= kBiteReach && (thing.asks >= kAsksBeforeBiting || unmarkable(thing))) {
+    // Close in slowly, so the animal turns to it instead of circling it, and stand to bite.
+    // The bite reaches a little beyond the mouth, which sits ahead of the animal's middle.
+    const float reach = thing.halfWidth + kBiteReach;
+    const bool biting = distance <= reach && (thing.asks >= kAsksBeforeBiting || unmarkable(thing));
+    if (distance < kTooClose) steer(at_ - (distance > 1e-3f ? to / distance : f) * 3.0f, kCreep);
+    else if (biting && faces) stop();
+    else steer(thing.at, distance < kSlowWithin ? std::max(kCreep, faces ? distance / kSlowWithin : 0.0f) : 1.0f);
+    if (biting) {
         // Within reach and never marked: a prop or a tower, or prey that is not a target. Bite it.
         if (faces && now() >= nextBite_) {
             press("RandomAttack", "RandomAttack");

@@ -84,7 +84,9 @@ public:
 private:
     struct Memory {
         engine::Ref<engine::GameObject> object;
+        engine::Ref<engine::Renderer> renderer;
         engine::Vec3 at{0.0f};
+        float halfWidth = 0.5f; // of what is seen, across
         double seenAt = -1e9;
         double ignoreUntil = -1e9;
         int asks = 0;  // target-button presses near it that showed no marker
@@ -109,7 +111,8 @@ private:
     bool reached(const engine::Vec3& point) const;
     void engage(Memory& thing);
     void explore();
-    void steer(const engine::Vec3& goal);
+    // Input toward `goal` at `strength` (0-1) of the gait's speed.
+    void steer(const engine::Vec3& goal, float strength = 1.0f);
     void stop();
     void press(std::string_view control, std::string_view virtualButton);
     void keepRunning();
