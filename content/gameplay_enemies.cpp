@@ -71,10 +71,13 @@ engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const Ene
     ai.setMaxHealth(e.health);
     o.addComponent<engine::Rigidbody>().setKinematic(true);
 
+    // Markers point at what the player may hunt: none for pets and the young, which are never marked.
     auto& navMarker = b.object("NavMarker", &o);
-    auto& nav = navMarker.addComponent<platform::props::NavigationMarker>();
-    nav.icon = "target";
-    nav.offset = {0.0f, kNavMarkerHeight, 0.0f};
+    if (e.markable) {
+        auto& nav = navMarker.addComponent<platform::props::NavigationMarker>();
+        nav.icon = "target";
+        nav.offset = {0.0f, kNavMarkerHeight, 0.0f};
+    }
 
     auto& bodyObject = b.object("Body", &o);
     auto& body = bodyObject.addComponent<engine::SkinnedMeshRenderer>();
@@ -131,8 +134,7 @@ engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const Ene
         show.DeathReplacementObject = remains;
     }
 
-    auto& mapMarker = o.addComponent<platform::props::MinimapMarker>();
-    mapMarker.icon = e.hostile ? "danger" : "prey";
+    if (e.markable) o.addComponent<platform::props::MinimapMarker>().icon = e.hostile ? "danger" : "prey";
     // The body of an isEatAtEnd enemy becomes this zone when it stays to be eaten.
     auto& eat = o.addComponent<level::AnimalActionZone>();
     eat.id = level::AnimalActionZone::kEat;
