@@ -74,7 +74,7 @@ class Session {
 public:
     Session(engine::Engine& engine, const Options& options, std::ostream& out, const AutoplayLimits& limits)
         : engine_(engine), options_(options), out_(out), limits_(limits), screen_(engine),
-          bot_(engine, screen_, options.seed), guard_(limits.stuckSeconds) {
+          bot_(engine, screen_, options.seed, options.logLevel == engine::LogLevel::Debug), guard_(limits.stuckSeconds) {
         engine_.scenes().addLoadedListener([this](engine::Scene&, engine::LoadSceneMode) { ++loads_; });
     }
 
@@ -166,6 +166,20 @@ private:
         return mark;
     }
 
+    // Where a level stood when it was given up, for whoever fixes it: the objective and what the bot did.
+    std::string whereAbouts() const {
+        std::string s;
+        if (auto tracker = level::ObjectiveHandler::Instance(); tracker && tracker->Started) {
+            const auto& all = tracker->CurrentObjectives;
+            const int at = tracker->Progress;
+            s = fmt::format("at objective {} of {}", at + 1, all.size());
+            if (at >= 0 && static_cast<std::size_t>(at) < all.size())
+                s += fmt::format(" ({})", content::objectiveTypeName(all[static_cast<std::size_t>(at)].type));
+            s += ", ";
+        }
+        return s + "while " + bot_.doing();
+    }
+
     int coinsPicked() const {
         if (options_.freeMode) return PrefsManager::GetCoinsValue() - coinsAtStart_;
         auto manager = level::LevelManger::Instance();
@@ -231,11 +245,11 @@ private:
                 break;
             }
             if (guard_.stalled(clock(), progressMark())) {
-                reason = fmt::format("no progress for {:.0f} s while {}", guard_.patience(), bot_.doing());
+                reason = fmt::format("no progress for {:.0f} s {}", guard_.patience(), whereAbouts());
                 break;
             }
             if (clock() - start > limits_.levelSeconds) {
-                reason = fmt::format("not done after {:.0f} s while {}", limits_.levelSeconds, bot_.doing());
+                reason = fmt::format("not done after {:.0f} s {}", limits_.levelSeconds, whereAbouts());
                 break;
             }
         }

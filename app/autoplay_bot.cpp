@@ -9,6 +9,8 @@
 #include "level/level_manager.h"
 #include "platform/props/markers.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -23,7 +25,7 @@ namespace {
 // What a player would do, in simulated seconds and world units.
 constexpr double kAskEvery = 0.6;         // target-button presses while something is ahead
 constexpr float kAskWithin = 24.0f;       // the animal's view reaches 30; ask a little closer
-constexpr float kAheadAtLeast = 3.0f;     // a target this far ahead of the animal in the camera's frame is in view
+constexpr float kFacingCos = 0.7f;        // the animal's view is 120 degrees wide; ask well inside it
 constexpr float kComeRoundBy = 9.0f;      // how far to the camera's side of a target to go first
 constexpr int kAsksBeforeBiting = 3;      // presses near a thing without a marker: it cannot be marked
 constexpr float kBiteReach = 2.6f;
@@ -117,8 +119,10 @@ bool Screen::click(std::string_view name) const {
 
 // --- Bot ----------------------------------------------------------------------------------------------------
 
-Bot::Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed)
-    : engine_(engine), screen_(screen), random_(seed) {}
+Bot::Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed, bool verbose)
+    : engine_(engine), screen_(screen), random_(seed), verbose_(verbose) {}
+
+std::string Bot::doing() const { return fmt::format("{} at ({:.0f}, {:.0f})", doing_, at_.x, at_.z); }
 
 double Bot::now() const { return engine_.time().realtimeSinceStartup(); }
 
@@ -136,7 +140,12 @@ void Bot::sceneStarted() {
 }
 
 void Bot::beforeFrame() {
-    if (frames_++ % kThinkFrames == 0) think();
+    if (frames_++ % kThinkFrames != 0) return;
+    const std::string before = doing_;
+    think();
+    // With --log-level debug the bot says what it turns to, for whoever studies a level it cannot win.
+    if (verbose_ && doing_ != before)
+        engine_.log().debug(fmt::format("autoplay: {} at t={:.1f}", doing(), now()));
 }
 
 void Bot::stop() {
@@ -158,18 +167,20 @@ Vec3 Bot::cameraForward() const {
     return glm::length(f) > 1e-4f ? glm::normalize(f) : engine::kForward;
 }
 
-void Bot::steer(const Vec3& goal) {
-    Vec3 d = flat(goal - at_);
+engine::Vec2 axesToward(const Vec3& from, const Vec3& to, const Vec3& cameraForward) {
+    Vec3 d = flat(to - from);
     const float length = glm::length(d);
-    if (length < 0.3f) {
-        stop();
-        return;
-    }
+    Vec3 f = flat(cameraForward);
+    if (length < 0.3f || glm::length(f) < 1e-4f) return engine::Vec2{0.0f};
     d /= length;
-    // The animal turns its input by the main camera's yaw: undo that turn.
-    const Vec3 f = cameraForward();
+    f = glm::normalize(f);
+    // The animal turns its input by the camera's yaw: undo that turn.
     const Vec3 right = glm::cross(engine::kUp, f);
-    engine::Vec2 wanted{glm::dot(d, right), glm::dot(d, f)};
+    return {glm::dot(d, right), glm::dot(d, f)};
+}
+
+void Bot::steer(const Vec3& goal) {
+    const engine::Vec2 wanted = axesToward(at_, goal, cameraForward());
     auto& input = engine_.service<engine::Input>();
     if (wanted.x != input_.x) input.setAxis("Horizontal", wanted.x);
     if (wanted.y != input_.y) input.setAxis("Vertical", wanted.y);
@@ -188,6 +199,7 @@ bool Bot::dismissPanels() {
     if (!screen_.click(kStatementClose)) return false;
     doing_ = "closed the statement";
     started_ = true;
+    home_ = player_ ? player_->transform().position() : Vec3{0.0f};
     return true;
 }
 
@@ -212,14 +224,33 @@ bool Bot::takeContextButton() {
     return false;
 }
 
+namespace {
+// The health bar floating over the enemy a marker belongs to; empty for a body that is dead.
+const engine::Image* healthBarOf(const GameObject& marker) {
+    for (const engine::Transform* t = marker.transform().parent(); t; t = t->parent())
+        for (std::size_t i = 0; i < t->childCount(); ++i) {
+            const GameObject& child = t->child(i).gameObject();
+            if (child.name() == "HealthBar")
+                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
+        }
+    return nullptr;
+}
+} // namespace
+
 bool Bot::tapMarker() {
+    if (!camera_) return false;
     GameObject* best = nullptr;
     float bestDistance = std::numeric_limits<float>::max();
     for (const auto& ref : screen_.all("ButtonSetTarget")) {
         GameObject* o = ref.get();
         if (!o || !Screen::clickable(*o)) continue;
-        // The marker floats over its enemy: where it is drawn tells how far the enemy is.
-        const float d = flatDistance(o->transform().position(), at_);
+        // Only a marker drawn on screen can be tapped, and one over a dead body is no use.
+        const auto* marker = o->getComponent<platform::props::ScreenMarker>();
+        const auto placement = marker ? marker->placement(*camera_) : std::nullopt;
+        if (marker && (!placement || !placement->onScreen)) continue;
+        if (const auto* bar = healthBarOf(*o); bar && bar->fillAmount() <= 0.0f) continue;
+        const Vec3 at = marker ? marker->markedPoint() : o->transform().position();
+        const float d = flatDistance(at, at_);
         if (d < bestDistance) {
             bestDistance = d;
             best = o;
@@ -285,11 +316,20 @@ void Bot::engage(Memory& thing) {
     const Vec3 f = cameraForward();
     const Vec3 to = flat(thing.at - at_);
     const float distance = glm::length(to);
-    const float ahead = glm::dot(to, f);
+    const bool onScreenNow = now() - thing.seenAt < kThinkFrames * 1.5 / 60.0;
+    if (!onScreenNow && distance > kBiteReach) {
+        // Out of the camera's view: come round to the camera's side of it, so it ends up ahead of both.
+        steer(thing.at - f * kComeRoundBy);
+        doing_ = "coming round to a target";
+        return;
+    }
+    steer(thing.at);
+    // Markers are offered only for what the animal itself looks at.
+    const Vec3 facing = flat(player_->transform().forward());
+    const bool faces = distance < 1e-3f || glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
     if (distance <= kBiteReach && thing.asks >= kAsksBeforeBiting) {
         // Within reach and never marked: a prop or a tower, or prey that is not a target. Bite it.
-        steer(thing.at);
-        if (now() >= nextBite_) {
+        if (faces && now() >= nextBite_) {
             press("RandomAttack", "RandomAttack");
             nextBite_ = now() + kBiteEvery;
             if (++thing.bites >= kBitesPerThing) thing.ignoreUntil = now() + kIgnoreFor;
@@ -297,15 +337,8 @@ void Bot::engage(Memory& thing) {
         doing_ = "biting something";
         return;
     }
-    if (ahead < kAheadAtLeast && distance > kBiteReach) {
-        // Behind the camera's line: come round to its side first, so it ends up ahead of both.
-        steer(thing.at - f * kComeRoundBy);
-        doing_ = "coming round to a target";
-        return;
-    }
-    steer(thing.at);
     doing_ = "stalking a target";
-    if (distance < kAskWithin && now() >= nextAsk_) {
+    if (faces && distance < kAskWithin && now() >= nextAsk_) {
         press("DynamicPlayer", "DynamicPlayer");
         nextAsk_ = now() + kAskEvery;
         ++thing.asks;
@@ -419,7 +452,6 @@ void Bot::think() {
     if (t > lastAt_time_) speed_ = flatDistance(at_, lastAt_) / (t - lastAt_time_);
     lastAt_ = at_;
     lastAt_time_ = t;
-    if (memory_.empty() && things_.empty()) home_ = at_;
 
     if (inAttack()) {
         stop();

@@ -61,16 +61,21 @@ private:
     std::map<std::string, std::vector<engine::Ref<engine::GameObject>>, std::less<>> byName_;
 };
 
+// The movement axes (horizontal, vertical; unit length) that send an animal reading them in the frame of
+// a camera looking along `cameraForward` from `from` toward `to`; zero when it is there.
+engine::Vec2 axesToward(const engine::Vec3& from, const engine::Vec3& to, const engine::Vec3& cameraForward);
+
 class Bot {
 public:
-    Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed);
+    // `verbose`: each change of activity goes to the debug log.
+    Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed, bool verbose = false);
 
     // A gameplay scene arrived (Screen::rescan() ran): forget the last level.
     void sceneStarted();
     // This frame's input, decided before the frame runs.
     void beforeFrame();
     // What the bot is about, for a stuck level's reason.
-    const std::string& doing() const { return doing_; }
+    std::string doing() const;
 
     // Frames between two decisions; input holds in between.
     static constexpr int kThinkFrames = 3;
@@ -108,6 +113,7 @@ private:
     engine::Engine& engine_;
     Screen& screen_;
     engine::Random random_;
+    bool verbose_;
     std::string doing_ = "starting";
     long frames_ = 0;
 

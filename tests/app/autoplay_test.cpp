@@ -1,8 +1,12 @@
 // The autoplay mode's own logic: its options, the stuck guard, the result table's verdict, and a session
 // that ends a level it cannot finish instead of hanging, in a data directory of its own.
 #include "app/autoplay.h"
+#include "app/autoplay_bot.h"
 #include "app/options.h"
 
+#include "engine_fixture.h"
+#include "engine/render_model.h"
+#include "platform/locomotion/animal_controller.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -166,6 +170,36 @@ TEST(AutoplayTable, LinesAndTheSummaryNameWhatWasLostAndWhy) {
     EXPECT_NE(summary.find("1 of 2 levels won (not won: 2)"), std::string::npos) << summary;
     EXPECT_NE(summary.find("60.0 s of game time"), std::string::npos) << summary;
     EXPECT_NE(summary.find("2 kills, 4 coins"), std::string::npos) << summary;
+}
+
+class AutoplaySteering : public testing_support::EngineTest {};
+
+// The bot's axes go through the animal's own camera-relative turn: whatever way the camera looks, the
+// animal must walk to the goal.
+TEST_F(AutoplaySteering, TheAxesTakeTheAnimalToItsGoalWhicheverWayTheCameraLooks) {
+    auto& cameraObject = engine().createObject("MainCamera");
+    cameraObject.setTag("MainCamera");
+    cameraObject.addComponent<engine::Camera>();
+    auto& animalObject = engine().createObject("Player");
+    auto& animal = animalObject.addComponent<platform::locomotion::AnimalController>();
+    ASSERT_TRUE(animal.cameraRelative);
+    for (float cameraYaw : {0.0f, 90.0f, -135.0f, 200.0f}) {
+        cameraObject.transform().setEulerAngles({15.0f, cameraYaw, 0.0f}); // a camera looks down a little
+        for (const engine::Vec3 goal : {engine::Vec3{0, 0, 12}, engine::Vec3{12, 0, 0}, engine::Vec3{-9, 0, -9},
+                                        engine::Vec3{3, 0, -12}}) {
+            animalObject.transform().setPosition({0, 0, 0});
+            for (int frame = 0; frame < 240; ++frame) {
+                const auto at = animalObject.transform().position();
+                const auto axes = app::axesToward(at, goal, cameraObject.transform().forward());
+                animal.setInput(axes.x, axes.y);
+                engine().frame(1.0 / 60.0);
+            }
+            const auto at = animalObject.transform().position();
+            EXPECT_LT(glm::length(engine::Vec3(at.x, 0, at.z) - goal), 1.5f)
+                << "camera yaw " << cameraYaw << ", goal " << goal.x << "," << goal.z << ", at " << at.x << "," << at.z;
+        }
+    }
+    EXPECT_EQ(app::axesToward({1, 0, 1}, {1.1f, 0, 1}, {0, 0, 1}), engine::Vec2(0.0f)) << "there already";
 }
 
 TEST(AutoplaySession, ALevelNotDoneInTimeEndsAsAFailureInAThrowawayDirectory) {
