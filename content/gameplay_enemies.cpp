@@ -36,6 +36,8 @@ using engine::Vec3;
 constexpr Vec3 kDefaultContactPoint{0.0f, 0.6f, 1.0f}; // at the mouth
 constexpr float kMarkerHeight = 2.4f;
 constexpr float kNavMarkerHeight = 3.0f;
+constexpr float kFollowDistance = 1.2f;
+constexpr float kFollowRunDistance = 3.0f;
 
 GameObject& look(Builder& b, GameObject& enemy, const char* name) {
     auto& o = b.object(name, &enemy, false);
@@ -139,7 +141,12 @@ engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const Ene
     auto& eat = o.addComponent<level::AnimalActionZone>();
     eat.id = level::AnimalActionZone::kEat;
     eat.setEnabled(false);
-    if (e.follow) o.addComponent<level::SetFollower>().Target = player.transform();
+    if (e.follow) {
+        // A cub keeps at its mother's heels, so it is inside a spot as soon as she is.
+        ai.followDistance = kFollowDistance;
+        ai.followRunDistance = kFollowRunDistance;
+        o.addComponent<level::SetFollower>().Target = player.transform();
+    }
     return o;
 }
 
