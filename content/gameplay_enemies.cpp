@@ -36,6 +36,8 @@ using engine::Vec3;
 constexpr Vec3 kDefaultContactPoint{0.0f, 0.6f, 1.0f}; // at the mouth
 constexpr float kMarkerHeight = 2.4f;
 constexpr float kNavMarkerHeight = 3.0f;
+constexpr float kFollowDistance = 1.2f;
+constexpr float kFollowRunDistance = 3.0f;
 
 GameObject& look(Builder& b, GameObject& enemy, const char* name) {
     auto& o = b.object(name, &enemy, false);
@@ -71,10 +73,13 @@ engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const Ene
     ai.setMaxHealth(e.health);
     o.addComponent<engine::Rigidbody>().setKinematic(true);
 
+    // Markers point at what the player may hunt: none for pets and the young, which are never marked.
     auto& navMarker = b.object("NavMarker", &o);
-    auto& nav = navMarker.addComponent<platform::props::NavigationMarker>();
-    nav.icon = "target";
-    nav.offset = {0.0f, kNavMarkerHeight, 0.0f};
+    if (e.markable) {
+        auto& nav = navMarker.addComponent<platform::props::NavigationMarker>();
+        nav.icon = "target";
+        nav.offset = {0.0f, kNavMarkerHeight, 0.0f};
+    }
 
     auto& bodyObject = b.object("Body", &o);
     auto& body = bodyObject.addComponent<engine::SkinnedMeshRenderer>();
@@ -131,13 +136,17 @@ engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const Ene
         show.DeathReplacementObject = remains;
     }
 
-    auto& mapMarker = o.addComponent<platform::props::MinimapMarker>();
-    mapMarker.icon = e.hostile ? "danger" : "prey";
+    if (e.markable) o.addComponent<platform::props::MinimapMarker>().icon = e.hostile ? "danger" : "prey";
     // The body of an isEatAtEnd enemy becomes this zone when it stays to be eaten.
     auto& eat = o.addComponent<level::AnimalActionZone>();
     eat.id = level::AnimalActionZone::kEat;
     eat.setEnabled(false);
-    if (e.follow) o.addComponent<level::SetFollower>().Target = player.transform();
+    if (e.follow) {
+        // A cub keeps at its mother's heels, so it is inside a spot as soon as she is.
+        ai.followDistance = kFollowDistance;
+        ai.followRunDistance = kFollowRunDistance;
+        o.addComponent<level::SetFollower>().Target = player.transform();
+    }
     return o;
 }
 

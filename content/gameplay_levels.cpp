@@ -12,13 +12,16 @@
 #include "level/attack_triggers.h"
 #include "level/level_guidance.h"
 #include "level/level_intro.h"
+#include "level/objective_handler.h"
 #include "level/objective_triggers.h"
 #include "level/scene_components.h"
 #include "level/scene_motion.h"
 #include "level/tower_option.h"
 #include "level/trigger_object.h"
 #include "platform/nav/nav_agent.h"
+#include "platform/npc/enemy_ai.h"
 #include "platform/props/markers.h"
+#include "platform/props/mesh_fragmenter.h"
 
 #include <map>
 
@@ -79,9 +82,13 @@ engine::GameObject& buildTrigger(Builder& b, engine::GameObject& parent, const T
     return o;
 }
 
-void zone(Builder& b, engine::GameObject& o, int id) {
+// An action zone with something to see: a carcass, a pond, a patch of shade.
+void zone(Builder& b, engine::GameObject& o, int id, const char* mesh) {
     b.box(o, kEatSpotSize, true);
     o.addComponent<level::AnimalActionZone>().id = id;
+    auto& look = o.addComponent<engine::MeshRenderer>();
+    look.mesh = mesh;
+    look.localBounds = engine::Bounds{engine::Vec3{0.0f, 0.2f, 0.0f}, engine::Vec3{1.2f, 0.2f, 1.2f}};
 }
 
 // A tower wears one material per remaining hit; a hit shakes it for a second and raises dust.
@@ -121,12 +128,13 @@ engine::GameObject& buildProp(Builder& b, engine::GameObject& parent, const Prop
         b.box(o, kTowerSize, false);
         buildTower(b, o, p);
         break;
-    case PropKind::Water: zone(b, o, level::AnimalActionZone::kDrink); break;
-    case PropKind::LieDown: zone(b, o, level::AnimalActionZone::kLieDown); break;
+    case PropKind::Water: zone(b, o, level::AnimalActionZone::kDrink, "pond"); break;
+    case PropKind::LieDown: zone(b, o, level::AnimalActionZone::kLieDown, "shade"); break;
     case PropKind::EatSpot:
         // A zone of the eat action, as a body left to eat is.
         o.setLayer(kEatSpotLayer);
-        zone(b, o, level::AnimalActionZone::kEat);
+        zone(b, o, level::AnimalActionZone::kEat, "carcass");
+        o.addComponent<platform::props::MinimapMarker>().icon = "eat";
         break;
     }
     return o;
@@ -196,6 +204,7 @@ void buildGuidance(Builder& b, engine::GameObject& root, const LevelDef& def, en
         auto& route = path.addComponent<level::DrawMapPath>();
         route.agent = agent;
         route.Target = byId.at(def.route)->transform();
+        path.addComponent<RouteToObjective>();
     }
 }
 
@@ -286,6 +295,36 @@ engine::GameObject& buildFreeWorld(Builder& b, const FreeWorldDef& def, World& w
 }
 
 } // namespace
+
+namespace {
+// Still to be dealt with: active, not broken, and not a body still dying (one left to eat counts once its AI
+// is gone).
+bool routeWorthy(engine::Engine& engine, const engine::GameObject* o) {
+    if (!o || o->destroyed() || !o->activeInHierarchy()) return false;
+    if (engine.service<platform::props::MeshFragmenter>().isBroken(*o)) return false;
+    const auto* ai = o->getComponent<platform::npc::EnemyAi>();
+    return !ai || ai->currentHealth() > 0.0f;
+}
+} // namespace
+
+void RouteToObjective::update() {
+    wait_ -= engine().time().deltaTime();
+    if (wait_ > 0.0f) return;
+    wait_ = kCheckEvery;
+    auto* route = gameObject().getComponent<level::DrawMapPath>();
+    auto tracker = level::ObjectiveHandler::Instance();
+    if (!route || !tracker || !tracker->Started) return;
+    const int current = tracker->Progress;
+    const bool keep = current == objective_ && route->Target && routeWorthy(engine(), &route->Target->gameObject());
+    if (keep || current < 0 || current >= static_cast<int>(tracker->CurrentObjectives.size())) return;
+    objective_ = current;
+    route->Target.reset();
+    for (const auto& linked : tracker->CurrentObjectives[static_cast<std::size_t>(current)].AsociatedObjects)
+        if (routeWorthy(engine(), linked.AObject.get())) {
+            route->Target = linked.AObject->transform();
+            return;
+        }
+}
 
 void CallOnStart::start() {
     if (!target) {

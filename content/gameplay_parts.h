@@ -55,6 +55,19 @@ public:
     std::string kind;
 };
 
+// Keeps the minimap route on what the current objective is about: once the route's target is met, killed or
+// gone, or the objective moves on, the route leads to the first live object the current objective links.
+class RouteToObjective : public engine::Component {
+public:
+    static constexpr float kCheckEvery = 0.5f;
+
+    void update() override;
+
+private:
+    float wait_ = 0.0f;
+    int objective_ = -1;
+};
+
 // A projectile's flight: straight ahead at `speed` on the scaled clock, gone after `lifetime` seconds.
 class FlyForward : public engine::Component {
 public:

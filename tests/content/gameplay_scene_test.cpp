@@ -2,6 +2,7 @@
 #include "content/gameplay_scene.h"
 #include "content/level_data.h"
 
+#include "engine/input.h"
 #include "engine/render_model.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
@@ -332,6 +333,45 @@ TEST_F(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
     }
     EXPECT_EQ(engine().scenes().sceneCountInBuildSettings(), 0);
     EXPECT_FALSE(engine().operations().hasType("UIManagerObject"));
+}
+
+} // namespace
+
+namespace {
+
+class GamePlayCombatTest : public GamePlaySceneTest {
+protected:
+    // Closes the statement, so play runs.
+    void startPlay(int levelNumber) {
+        play("challange", levelNumber);
+        stepSeconds(10.0);
+        level::UIManagerObject::Instance()->DisableObjectivePanel();
+        stepFrames(2);
+    }
+    engine::GameObject& player() { return *manager().selectPlayer; }
+    engine::Input& input() { return engine().service<engine::Input>(); }
+    void putPlayer(const engine::Vec3& at, float yaw) {
+        player().transform().setPosition(at);
+        player().transform().setEulerAngles({0.0f, yaw, 0.0f});
+    }
+};
+
+// The bite of the animal's mouth counts a tower's hits and breaks it after them, as a kill of its objective.
+TEST_F(GamePlayCombatTest, BitesBreakALevelsTowerAfterItsHits) {
+    startPlay(11);
+    const auto& def = data_.levels[10];
+    const auto& towerDef = def.props[0];
+    auto* tower = engine().find(towerDef.id);
+    ASSERT_NE(tower, nullptr);
+    putPlayer(towerDef.pose.position + engine::Vec3{0.0f, 0.0f, -2.1f}, 0.0f);
+    auto tracker = level::ObjectiveHandler::Instance();
+    const int before = tracker->Enemies;
+    for (int bite = 0; bite <= towerDef.hitCount; ++bite) {
+        input().pressButton("RandomAttack");
+        stepSeconds(1.2);
+    }
+    EXPECT_EQ(tracker->Enemies, before - 1);
+    EXPECT_EQ(tower->tag(), "Untagged");
 }
 
 } // namespace
