@@ -106,8 +106,8 @@ public:
     // The marker button set Target: the approach starts. Throws (and starts nothing) when the target has no
     // AIShowForAttack to say where the pounce fires.
     void StartAttack();
-    // Between the leap and ResetInPuts(): the prey is being killed or carried, so a new target must wait.
-    bool pounceRunning();
+    // Between the leap and ResetInPuts(): the prey is being killed, so a new target must wait.
+    bool pounceRunning() const;
     // 1.1 s after the leap: the kill, then carry or ragdoll; free control 0.5 s later.
     void EndSlowMo();
     // Back to free control: input, camera, time scale, attack controls.
@@ -161,7 +161,13 @@ private:
     void setCooldown(int slot, bool locked, bool showOverlay);
     engine::Routine FireBallRoutine();
 
+    // The prey of the last kill, whose fall and rest run on after the player may have marked the next one.
+    engine::Transform* pouncedPrey() const;
+    void releaseInput();
+    engine::Ref<engine::Transform> pounced_;
+
     ElesticAttackInput* inputComponent();
+    platform::camera::FollowCamera* followCamera();
     platform::locomotion::AnimalController* animalController();
 };
 
