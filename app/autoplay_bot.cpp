@@ -45,6 +45,7 @@ constexpr float kRouteLookAhead = 4.0f;
 constexpr float kArrowLead = 10.0f;
 constexpr float kReachedRadius = 3.5f;    // a guide's point this close has been reached
 constexpr double kReachedFor = 30.0;      // and is not followed again for this long
+constexpr float kOnTheSpot = 0.8f;        // the end of the route line is reached closer
 constexpr float kArrived = 1.5f;
 constexpr double kContextHold = 2.6;      // the eat, drink and lie-down actions run 2 s
 constexpr double kContextEvery = 3.0;
@@ -411,9 +412,9 @@ bool Bot::reached(const Vec3& point) const {
     return false;
 }
 
-bool Bot::goToGuide(const Vec3& point, const char* what) {
+bool Bot::goToGuide(const Vec3& point, const char* what, float arrived) {
     // A guide that still points where the bot already stood leads nowhere new (its target is done).
-    if (flatDistance(point, at_) < kReachedRadius) {
+    if (flatDistance(point, at_) < arrived) {
         reached_.emplace_back(point, now() + kReachedFor);
         return false;
     }
@@ -435,7 +436,9 @@ bool Bot::followGuides() {
             std::size_t next = nearest;
             while (next + 1 < points.size() && flatDistance(points[next], at_) < kRouteLookAhead) ++next;
             if (next + 1 < points.size() || !reached(points[next]))
-                if (goToGuide(next + 1 < points.size() ? points[next] : points.back(), "following the route line"))
+                // The route ends on the spot itself (a volume to step into, a body to eat): walk onto it.
+                if (next + 1 < points.size() ? goToGuide(points[next], "following the route line", kReachedRadius)
+                                             : goToGuide(points.back(), "following the route line", kOnTheSpot))
                     return true;
         }
     }
@@ -466,7 +469,7 @@ bool Bot::followGuides() {
         const auto p = m->mapPosition();
         consider(Vec3{p.x, 0.0f, p.y});
     }
-    return best && goToGuide(*best, "heading for a marker");
+    return best && goToGuide(*best, "heading for a marker", kReachedRadius);
 }
 
 void Bot::explore() {

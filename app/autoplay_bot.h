@@ -107,7 +107,8 @@ private:
     // The thing to go for, or null.
     Memory* pickThing(float within);
     bool followGuides();
-    bool goToGuide(const engine::Vec3& point, const char* what);
+    // Steers to `point` unless it is within `arrived`, when it is marked reached and false is returned.
+    bool goToGuide(const engine::Vec3& point, const char* what, float arrived);
     bool reached(const engine::Vec3& point) const;
     void engage(Memory& thing);
     void explore();
