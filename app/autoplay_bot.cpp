@@ -44,7 +44,8 @@ constexpr float kEngageWithin = 22.0f;    // a seen thing this close comes befor
 constexpr float kRouteLookAhead = 4.0f;
 constexpr float kArrowLead = 10.0f;
 constexpr float kReachedRadius = 3.5f;    // a guide's point this close has been reached
-constexpr double kReachedFor = 30.0;      // and is not followed again for this long
+constexpr double kReachedFor = 12.0;      // and is not followed again for this long
+constexpr double kWaitOnTheSpot = 6.0;    // a body becomes a place to eat 5 s after its death
 constexpr float kOnTheSpot = 0.8f;        // the end of the route line is reached closer
 constexpr float kArrived = 1.5f;
 constexpr double kContextHold = 2.6;      // the eat, drink and lie-down actions run 2 s
@@ -436,10 +437,21 @@ bool Bot::followGuides() {
             std::size_t next = nearest;
             while (next + 1 < points.size() && flatDistance(points[next], at_) < kRouteLookAhead) ++next;
             if (next + 1 < points.size() || !reached(points[next]))
-                // The route ends on the spot itself (a volume to step into, a body to eat): walk onto it.
-                if (next + 1 < points.size() ? goToGuide(points[next], "following the route line", kReachedRadius)
-                                             : goToGuide(points.back(), "following the route line", kOnTheSpot))
+                // The route ends on the spot itself (a volume to step into, a body to eat): walk onto it, and
+                // wait there a moment for what the spot offers before looking elsewhere.
+                if (next + 1 < points.size()) {
+                    if (goToGuide(points[next], "following the route line", kReachedRadius)) return true;
+                } else if (flatDistance(points.back(), at_) >= kOnTheSpot) {
+                    steer(points.back(), std::min(1.0f, std::max(kCreep, flatDistance(points.back(), at_) / kSlowWithin)));
+                    doing_ = "following the route line";
                     return true;
+                } else {
+                    reached_.emplace_back(points.back(), now() + kReachedFor);
+                    holdUntil_ = now() + kWaitOnTheSpot;
+                    stop();
+                    doing_ = "waiting at the end of the route line";
+                    return true;
+                }
         }
     }
     // The arrow over the animal turns to the level's target.
@@ -542,8 +554,9 @@ void Bot::think() {
         doing_ = "pouncing";
         return;
     }
+    if (takeContextButton()) return;
     if (t < holdUntil_) return;
-    if (takeContextButton() || tapMarker()) return;
+    if (tapMarker()) return;
     look();
     if (unstick()) return;
     if (Memory* near = pickThing(kEngageWithin)) engage(*near);
