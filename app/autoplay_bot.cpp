@@ -78,6 +78,28 @@ bool onScreen(const engine::Renderer& r, const engine::Camera& camera) {
     return r.isActiveAndEnabled() && camera.sees(r.bounds());
 }
 
+// The health bar floating over the creature `part` belongs to (its marker, its body); empty once it is dead.
+const engine::Image* healthBarOf(const GameObject& part) {
+    for (const engine::Transform* t = &part.transform(); t; t = t->parent())
+        for (std::size_t i = 0; i < t->childCount(); ++i) {
+            const GameObject& child = t->child(i).gameObject();
+            if (child.name() == "HealthBar")
+                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
+        }
+    return nullptr;
+}
+
+// What a renderer draws: the look a player recognises things by.
+bool isArrow(const GameObject& o) {
+    return o.getComponent<level::ArrowPointer>() || o.getComponent<level::ArrowThiefPointer>();
+}
+
+std::string meshOf(const engine::Renderer& r) {
+    if (const auto* m = dynamic_cast<const engine::SkinnedMeshRenderer*>(&r)) return m->mesh;
+    if (const auto* m = dynamic_cast<const engine::MeshRenderer*>(&r)) return m->mesh;
+    return {};
+}
+
 } // namespace
 
 // --- Screen -------------------------------------------------------------------------------------------------
@@ -128,32 +150,6 @@ bool Screen::click(std::string_view name) const {
         if (GameObject* o = ref.get(); o && clickable(*o)) return click(*o);
     return false;
 }
-
-namespace {
-// The health bar floating over the creature `part` belongs to (its marker, its body); empty once it is dead.
-const engine::Image* healthBarOf(const GameObject& part) {
-    for (const engine::Transform* t = &part.transform(); t; t = t->parent())
-        for (std::size_t i = 0; i < t->childCount(); ++i) {
-            const GameObject& child = t->child(i).gameObject();
-            if (child.name() == "HealthBar")
-                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
-        }
-    return nullptr;
-}
-} // namespace
-
-namespace {
-// What a renderer draws: the look a player recognises things by.
-bool isArrow(const GameObject& o) {
-    return o.getComponent<level::ArrowPointer>() || o.getComponent<level::ArrowThiefPointer>();
-}
-
-std::string meshOf(const engine::Renderer& r) {
-    if (const auto* m = dynamic_cast<const engine::SkinnedMeshRenderer*>(&r)) return m->mesh;
-    if (const auto* m = dynamic_cast<const engine::MeshRenderer*>(&r)) return m->mesh;
-    return {};
-}
-} // namespace
 
 // --- Bot ----------------------------------------------------------------------------------------------------
 
@@ -261,7 +257,6 @@ bool Bot::takeContextButton() {
         }
     return false;
 }
-
 
 bool Bot::unmarkable(const Memory& thing) const {
     // Learnt as a player learns it: things that look like this have never shown a marker.
@@ -436,22 +431,21 @@ bool Bot::followGuides() {
                 if (flatDistance(points[i], at_) < flatDistance(points[nearest], at_)) nearest = i;
             std::size_t next = nearest;
             while (next + 1 < points.size() && flatDistance(points[next], at_) < kRouteLookAhead) ++next;
-            if (next + 1 < points.size() || !reached(points[next]))
-                // The route ends on the spot itself (a volume to step into, a body to eat): walk onto it, and
-                // wait there a moment for what the spot offers before looking elsewhere.
-                if (next + 1 < points.size()) {
-                    if (goToGuide(points[next], "following the route line", kReachedRadius)) return true;
-                } else if (flatDistance(points.back(), at_) >= kOnTheSpot) {
-                    steer(points.back(), std::min(1.0f, std::max(kCreep, flatDistance(points.back(), at_) / kSlowWithin)));
-                    doing_ = "following the route line";
-                    return true;
-                } else {
-                    reached_.emplace_back(points.back(), now() + kReachedFor);
-                    holdUntil_ = now() + kWaitOnTheSpot;
-                    stop();
-                    doing_ = "waiting at the end of the route line";
-                    return true;
-                }
+            // The route ends on the spot itself (a volume to step into, a body to eat): walk onto it, and
+            // wait there a moment for what the spot offers before looking elsewhere.
+            if (next + 1 < points.size()) {
+                if (goToGuide(points[next], "following the route line", kReachedRadius)) return true;
+            } else if (flatDistance(points.back(), at_) >= kOnTheSpot) {
+                steer(points.back(), std::min(1.0f, std::max(kCreep, flatDistance(points.back(), at_) / kSlowWithin)));
+                doing_ = "following the route line";
+                return true;
+            } else {
+                reached_.emplace_back(points.back(), now() + kReachedFor);
+                holdUntil_ = now() + kWaitOnTheSpot;
+                stop();
+                doing_ = "waiting at the end of the route line";
+                return true;
+            }
         }
     }
     // The arrow over the animal turns to the level's target.
