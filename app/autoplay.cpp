@@ -216,14 +216,15 @@ private:
         enemies_.clear();
         dead_.clear();
         kills_ = 0;
-        // Enemies of later objectives wait switched off: take them all.
-        for (engine::Scene* scene : engine_.scenes().loadedScenes())
-            for (const auto& o : scene->objects())
-                for (auto* ai : o->getComponents<platform::npc::EnemyAi>()) enemies_.emplace_back(*ai);
+        // The enemies and towers of the level being played (its root, or the free world, is switched on);
+        // those of later objectives wait switched off below it.
         towers_.clear();
         for (engine::Scene* scene : engine_.scenes().loadedScenes())
-            for (const auto& o : scene->objects())
+            for (const auto& o : scene->objects()) {
+                if (o->destroyed() || !o->transform().root().gameObject().activeSelf()) continue;
+                for (auto* ai : o->getComponents<platform::npc::EnemyAi>()) enemies_.emplace_back(*ai);
                 if (auto* tower = o->getComponent<level::TowerOption>()) towers_.emplace_back(*tower);
+            }
         guard_.reset(clock(), progressMark());
 
         Outcome outcome = Outcome::Stuck;
@@ -253,7 +254,8 @@ private:
                 outcome = Outcome::TimeUp;
                 break;
             }
-            if (guard_.stalled(clock(), progressMark())) {
+            // A free run ends on its own countdown; with everything hunted, waiting for it is no fault.
+            if (guard_.stalled(clock(), progressMark()) && !options_.freeMode) {
                 reason = fmt::format("no progress for {:.0f} s {}", guard_.patience(), whereAbouts());
                 break;
             }

@@ -296,24 +296,27 @@ bool Bot::tapMarker() {
 
 void Bot::refreshThings() {
     things_.clear();
-    std::vector<engine::Ref<GameObject>> arrowsSeen;
+    arrows_.clear();
+    screenMarkers_.clear();
+    mapMarkers_.clear();
     const GameObject* own = player_.get();
     for (engine::Scene* scene : engine_.scenes().loadedScenes())
         for (const auto& o : scene->objects()) {
-            if (o->destroyed() || !o->activeInHierarchy()) continue;
-            // The animal's own body is not a thing to go for, nor the arrow that points the way.
-            bool mine = false;
-            for (const engine::Transform* t = &o->transform(); t; t = t->parent())
-                if (&t->gameObject() == own || isArrow(t->gameObject())) mine = true;
-            if (mine) continue;
-            for (const engine::Transform* t = &o->transform(); t; t = t->parent())
-                if (isArrow(t->gameObject())) arrowsSeen.emplace_back(t->gameObject());
-            // Debris of a broken prop is no thing either.
-            if (o->getComponent<platform::props::Fragment>()) continue;
+            // Other levels' roots stay switched off; a marker below this one's shows later, on its own.
+            if (o->destroyed() || !o->transform().root().gameObject().activeSelf()) continue;
+            for (auto* m : o->getComponents<platform::props::ScreenMarker>()) screenMarkers_.emplace_back(*m);
+            for (auto* m : o->getComponents<platform::props::MinimapMarker>()) mapMarkers_.emplace_back(*m);
+            if (!o->activeInHierarchy()) continue;
+            if (isArrow(*o)) arrows_.emplace_back(*o);
+            // The animal's own body is not a thing to go for, nor the arrow that points the way, nor the
+            // debris of a broken prop.
+            bool notAThing = o->getComponent<platform::props::Fragment>() != nullptr;
+            for (const engine::Transform* t = &o->transform(); t && !notAThing; t = t->parent())
+                notAThing = &t->gameObject() == own || isArrow(t->gameObject());
+            if (notAThing) continue;
             for (auto* r : o->getComponents<engine::Renderer>())
                 if (!dynamic_cast<engine::LineRenderer*>(r)) things_.emplace_back(*r);
         }
-    arrows_ = std::move(arrowsSeen);
     thingsAt_ = now();
 }
 
@@ -468,13 +471,13 @@ bool Bot::followGuides() {
             best = p;
         }
     };
-    if (camera_)
-        for (auto* m : engine_.findObjectsOfType<platform::props::ScreenMarker>())
-            if (m->placement(*camera_)) consider(m->markedPoint());
-    for (auto* m : platform::props::MinimapMarker::shownMarkers(engine_)) {
-        const auto p = m->mapPosition();
-        consider(Vec3{p.x, 0.0f, p.y});
-    }
+    for (const auto& ref : screenMarkers_)
+        if (const auto* m = ref.get(); m && camera_ && m->placement(*camera_)) consider(m->markedPoint());
+    for (const auto& ref : mapMarkers_)
+        if (const auto* m = ref.get(); m && m->isShown()) {
+            const auto p = m->mapPosition();
+            consider(Vec3{p.x, 0.0f, p.y});
+        }
     return best && goToGuide(*best, "heading for a marker", kReachedRadius);
 }
 

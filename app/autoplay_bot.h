@@ -34,6 +34,11 @@ class GameObject;
 class Renderer;
 } // namespace engine
 
+namespace platform::props {
+class MinimapMarker;
+class ScreenMarker;
+} // namespace platform::props
+
 namespace app {
 
 // The objects of the loaded scenes by name, for reading and clicking what is on screen.
@@ -133,6 +138,9 @@ private:
     engine::Vec2 input_{0.0f};
     std::vector<engine::Ref<engine::Renderer>> things_;
     std::vector<engine::Ref<engine::GameObject>> arrows_;
+    // Markers on active objects, as of the last look round (a marker shows or hides on its own in between).
+    std::vector<engine::Ref<platform::props::ScreenMarker>> screenMarkers_;
+    std::vector<engine::Ref<platform::props::MinimapMarker>> mapMarkers_;
     double thingsAt_ = -1e9;
     std::unordered_map<const engine::GameObject*, Memory> memory_;
     std::map<std::string, int> failedKinds_; // looks of things that showed no marker, and how many

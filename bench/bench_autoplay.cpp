@@ -21,9 +21,11 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <utility>
 #include <ostream>
 #include <sstream>
 #include <streambuf>
+#include <string>
 
 namespace {
 
@@ -31,8 +33,11 @@ constexpr double kDt = 1.0 / 60.0;
 constexpr double kGameSecondsGoal = 2000.0; // simulated per wall second
 constexpr double kPeakRssGoalMb = 100.0;
 // A fight frame runs the HUD, the bot, the chase and the pounce over a full level; the empty frame is the
-// engine's fixed cost alone. Fifty of those is still far inside the autoplay speed goal.
-constexpr double kBusyFrameGoal = 50.0;
+// engine's fixed cost alone (about 90 ns). The speed goal leaves a frame 1/60 s / 2000 = 8.3 us, about a
+// hundred empty frames, and a fight frame must fit it too.
+constexpr double kBusyFrameGoal = 100.0;
+constexpr int kFightFrames = 3000;
+const std::string kFightBenchmark = "BM_FrameBusiestLevelFight/iterations:" + std::to_string(kFightFrames);
 
 std::unique_ptr<engine::Engine> makeEngine(const std::filesystem::path& dir) {
     return std::make_unique<engine::Engine>(engine::EngineConfig{dir, 1, engine::LogLevel::Off});
@@ -48,16 +53,20 @@ struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
 
-// The level with the most enemies.
+// The level with the most enemies that fight back (then the most enemies of any kind).
 int busiestLevel() {
     const auto data = content::loadGameData(content::dataDirectory());
     int best = 1;
-    std::size_t most = 0;
-    for (const auto& level : data.levels)
-        if (level.enemies.size() > most) {
-            most = level.enemies.size();
+    std::pair<std::size_t, std::size_t> most{0, 0};
+    for (const auto& level : data.levels) {
+        std::size_t hostile = 0;
+        for (const auto& e : level.enemies) hostile += e.hostile ? 1 : 0;
+        const std::pair<std::size_t, std::size_t> size{hostile, level.enemies.size()};
+        if (size > most) {
+            most = size;
             best = level.number;
         }
+    }
     return best;
 }
 
@@ -111,7 +120,9 @@ private:
 };
 
 void BM_FrameBusiestLevelFight(benchmark::State& state) {
-    Fight fight(busiestLevel());
+    const int level = busiestLevel();
+    state.SetLabel("level " + std::to_string(level));
+    Fight fight(level);
     if (!fight.begin()) {
         state.SkipWithError("the bot met no fight in the busiest level");
         return;
@@ -131,7 +142,8 @@ void BM_FrameBusiestLevelFight(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_FrameBusiestLevelFight)->Iterations(3000);
+// A fixed count: the fight has to be set up again whenever it ends, which the timing leaves out.
+BENCHMARK(BM_FrameBusiestLevelFight)->Iterations(kFightFrames);
 
 void BM_FrameEmptyScene(benchmark::State& state) {
     engine::bench::TempDir dir("pounce-bench-empty");
@@ -175,6 +187,6 @@ int main(int argc, char** argv) {
     figures["100_mb"] = kPeakRssGoalMb;
     engine::bench::printRatios(figures, {{"autoplay_wall_seconds", "per_2000_game_seconds", 1.0},
                                          {"peak_rss_mb", "100_mb", 1.0},
-                                         {"BM_FrameBusiestLevelFight", "BM_FrameEmptyScene", kBusyFrameGoal}});
+                                         {kFightBenchmark, "BM_FrameEmptyScene", kBusyFrameGoal}});
     return 0;
 }
