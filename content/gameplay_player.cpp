@@ -33,6 +33,7 @@ constexpr float kViewAngle = 120.0f;
 constexpr float kBiteRadius = 0.8f;
 constexpr float kCoinEffectTime = 1.0f;
 constexpr float kCheckPointEffectTime = 2.0f;
+constexpr Vec3 kCameraOffset{0.0f, 1.8f, -6.5f};
 
 // The ability volumes, as a designer sets them: the reach of each ring and the range of its hits (snow and
 // venom deal their own 150-151; the fire rock and the fire ring use the range, the tornado too, and biting
@@ -199,6 +200,8 @@ engine::GameObject& buildCamera(Builder& b, engine::GameObject& player) {
     auto& rig = b.object("FreeLookCam", nullptr, false);
     auto& follow = rig.addComponent<platform::camera::FollowCamera>();
     follow.target = player.transform();
+    // Low behind the animal, looking ahead over it: prey far off stays on screen with its marker.
+    follow.startState.offset = kCameraOffset;
     auto& slow = rig.addComponent<platform::camera::SlowMotion>();
     auto& pivot = b.object("Pivot", &rig);
     auto& lens = b.object("MainCamera", &pivot);
