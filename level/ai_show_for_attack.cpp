@@ -7,13 +7,17 @@
 
 namespace level {
 
-void AIShowForAttack::start() {
-    if (!AI) AI = getComponent<platform::npc::EnemyAi>();
+void AIShowForAttack::start() { findAi(); }
+
+void AIShowForAttack::findAi() {
+    if (!AI.assigned())
+        if (auto* ai = getComponent<platform::npc::EnemyAi>()) AI = ai;
 }
 
 void AIShowForAttack::update() {
     if (!engine::Input::getButtonDown(kMarkButton)) return;
     if (!ShowForElecticAttack) return;
+    findAi(); // an AI may have been added after this component started
     auto* ai = AI.get();
     if (!ai || ai->currentHealth() <= 0.0f) return;
     auto manager = LevelManger::Instance();

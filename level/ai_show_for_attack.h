@@ -77,6 +77,7 @@ public:
     engine::Vec3 contactPosition() const;
 
 private:
+    void findAi();
     static engine::MeshParticleEffect* effectOf(const engine::Ref<engine::GameObject>& look);
     void showLook(const engine::Ref<engine::GameObject>& look);
     static void setLookAlpha(const engine::Ref<engine::GameObject>& look, float alpha);

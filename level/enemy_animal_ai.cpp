@@ -21,19 +21,25 @@ constexpr float kSettleAt = 5.0f;
 constexpr float kBodyStays = 3.0f; // after the last step, before an ordinary body goes
 } // namespace
 
-void EnemyAnimalAi::awake() {
-    EnemyAi::awake();
+void EnemyAnimalAi::findShow() {
     if (!show.assigned())
         if (auto* own = getComponent<AIShowForAttack>()) show = own;
 }
 
+void EnemyAnimalAi::awake() {
+    EnemyAi::awake();
+    findShow();
+}
+
 void EnemyAnimalAi::start() {
     EnemyAi::start();
+    findShow(); // it may have been added after this component woke
     // The AI lands its bites at its contact point; the game's setting for it lives on AIShowForAttack.
     if (auto* s = show.get(); s && s->ContactPoint) contactPoint = s->ContactPoint;
 }
 
 engine::Routine EnemyAnimalAi::deathRoutine() {
+    findShow();
     rewards::guardedStep("EnemyDeath_Start_", [&] {
         if (healthBarShowing()) fadeOutHealthBar();
         else hideHealthBar();

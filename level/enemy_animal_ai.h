@@ -34,7 +34,7 @@ public:
     static constexpr int kFreeModeKillPoints = 100;
     static constexpr std::string_view kDeadTag = "Untagged";
 
-    // The AIShowForAttack on this object, looked up when the AI wakes unless set.
+    // The AIShowForAttack on this object, looked up when the AI wakes and starts unless set.
     engine::Ref<AIShowForAttack> show;
 
     void awake() override;
@@ -44,6 +44,7 @@ protected:
     engine::Routine deathRoutine() override;
 
 private:
+    void findShow();
     void fallDown();
     void replaceBody();
     void countKill();
