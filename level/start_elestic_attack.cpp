@@ -69,9 +69,15 @@ void StartElesticAttack::awake() {
         if (auto* s = gameObject().getComponent<engine::AudioSource>()) audioSource.reset(s);
 }
 
-void StartElesticAttack::start() {
+platform::camera::FollowCamera* StartElesticAttack::followCamera() {
+    // The rig may still be switched off when the animal starts (a level intro shows it later).
     if (!lookCamera)
         if (auto* rig = engine().findObjectOfType<platform::camera::FollowCamera>()) lookCamera.reset(rig);
+    return lookCamera.get();
+}
+
+void StartElesticAttack::start() {
+    followCamera();
     inputComponent();
     animalController();
 }
@@ -84,9 +90,16 @@ void StartElesticAttack::update() {
     abilitiesUpdate(engine().time().deltaTime());
 }
 
-bool StartElesticAttack::pounceRunning() {
-    auto* in = inputComponent();
-    return isAlreadyAttack && in && in->isStartElesticAttack;
+bool StartElesticAttack::pounceRunning() const { return isInvoking("EndSlowMo") || isInvoking("ResetInPuts"); }
+
+engine::Transform* StartElesticAttack::pouncedPrey() const {
+    return pounced_.assigned() ? pounced_.get() : Target.get();
+}
+
+void StartElesticAttack::releaseInput() {
+    // A carried prey is let go after control is back; the player may be closing in on the next one by then.
+    if (!isAlreadyAttack || pounceRunning()) return;
+    if (auto* in = inputComponent()) in->InputForElesticAttack(false, false);
 }
 
 void StartElesticAttack::StartAttack() {
@@ -127,7 +140,7 @@ void StartElesticAttack::leap() {
     if (auto* slow = slowMotion.get()) slow->startRequested = true;
     if (auto* ai = npcOf(*Target)) ai->pause();
     isAlreadyAttack = true;
-    if (auto* cam = lookCamera.get()) cam->setState(aimstate);
+    if (auto* cam = followCamera()) cam->setState(aimstate);
     invoke("EndSlowMo", kEndSlowMoDelay);
 }
 
@@ -145,6 +158,7 @@ void StartElesticAttack::EndSlowMo() {
     rewards::guardedStep("StartElasticAttack_EndSlomo_", [&] {
         slowMotion->startRequested = false;
         engine::Transform& target = *Target;
+        pounced_ = target;
         if (auto* ai = npcOf(target)) ai->damage(kPounceDamage, true);
         restartBlood();
         if (target.gameObject().compareTag("EatAble")) {
@@ -162,7 +176,7 @@ void StartElesticAttack::EndSlowMo() {
 
 void StartElesticAttack::ResetInPuts() {
     if (auto* in = inputComponent()) in->InputForElesticAttack(false, false);
-    if (auto* cam = lookCamera.get()) cam->returnToStart();
+    if (auto* cam = followCamera()) cam->returnToStart();
     auto& clock = engine().time();
     // 0 is a screen's pause (a failure shown in this frame), not slow motion: that stays.
     if (clock.timeScale() < 1.0f && clock.timeScale() > 0.0f) clock.setTimeScale(1.0f);
@@ -173,30 +187,33 @@ void StartElesticAttack::ResetInPuts() {
 
 void StartElesticAttack::MakeItDeath() {
     rewards::guardedStep("StartElasticAttack_MakeitDeath_", [&] {
-        if (!Target) return;
-        engine::Transform& target = *Target;
+        engine::Transform* prey = pouncedPrey();
+        if (!prey) return;
+        engine::Transform& target = *prey;
         bodyOf(target).setKinematic(false);
         setCapsules(target, true);
     });
 }
 
 void StartElesticAttack::ThrowOnGround() {
-    if (auto* in = inputComponent()) in->InputForElesticAttack(false, false);
-    if (!Target) return;
-    engine::Transform& target = *Target;
+    releaseInput();
+    engine::Transform* prey = pouncedPrey();
+    if (!prey) return;
+    engine::Transform& target = *prey;
     setCapsules(target, true);
     engine::Rigidbody& body = bodyOf(target);
     body.setKinematic(false);
-    target.setParent(nullptr);
+    letGo(target);
     engine().log().debug(std::string("ThrowOnGround ") + boolText(body.isKinematic()));
     invoke("StartKinematic", kRestTime);
 }
 
 void StartElesticAttack::StartKinematic() {
-    if (!Target) return;
-    engine::Transform& target = *Target;
+    engine::Transform* prey = pouncedPrey();
+    if (!prey) return;
+    engine::Transform& target = *prey;
     if (capsulesUnder(target).empty()) return;
-    if (auto* in = inputComponent()) in->InputForElesticAttack(false, false);
+    releaseInput();
     setCapsules(target, false);
     bodyOf(target).setKinematic(true);
 }
@@ -219,7 +236,7 @@ void StartElesticAttack::ThrowOnGroundNewTarget() {
     engine::Transform& prey = *transformNew;
     setCapsules(prey, true);
     bodyOf(prey).setKinematic(false);
-    prey.setParent(nullptr);
+    letGo(prey);
     invoke("StartKinematicNewTarget", kRestTime);
 }
 
@@ -233,9 +250,34 @@ void StartElesticAttack::StartKinematicNewTarget() {
 
 void StartElesticAttack::holdAtMouth(engine::Transform& prey) {
     engine::Transform& hold = *position;
+    // One prey at a time: one still in the mouth drops as a ragdoll.
+    if (auto* previous = held_.get(); previous && previous != &prey) {
+        setCapsules(*previous, true);
+        if (auto* body = previous->gameObject().getComponent<engine::Rigidbody>()) body->setKinematic(false);
+        previous->setParent(nullptr);
+    }
     prey.setPosition(hold.position());
     prey.setRotation(hold.rotation());
     prey.setParent(hold.parent(), true);
+    held_ = prey;
+}
+
+void StartElesticAttack::letGo(engine::Transform& prey) {
+    if (held_.get() == &prey) held_.reset();
+    prey.setParent(nullptr);
+}
+
+void StartElesticAttack::lateUpdate() {
+    // The prey's own death turns it into a ragdoll half a second in; in the mouth it stays put until let go.
+    auto* prey = held_.get();
+    if (!prey) return;
+    auto* body = prey->gameObject().getComponent<engine::Rigidbody>();
+    if (!body || body->isKinematic()) return;
+    body->setKinematic(true);
+    if (auto* hold = position.get()) {
+        prey->setPosition(hold->position());
+        prey->setRotation(hold->rotation());
+    }
 }
 
 void StartElesticAttack::restartBlood() {

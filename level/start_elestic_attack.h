@@ -100,14 +100,15 @@ public:
     void awake() override;
     void start() override;
     void update() override;
+    void lateUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
 
     // The marker button set Target: the approach starts. Throws (and starts nothing) when the target has no
     // AIShowForAttack to say where the pounce fires.
     void StartAttack();
-    // Between the leap and ResetInPuts(): the prey is being killed or carried, so a new target must wait.
-    bool pounceRunning();
+    // Between the leap and ResetInPuts(): the prey is being killed, so a new target must wait.
+    bool pounceRunning() const;
     // 1.1 s after the leap: the kill, then carry or ragdoll; free control 0.5 s later.
     void EndSlowMo();
     // Back to free control: input, camera, time scale, attack controls.
@@ -150,6 +151,8 @@ private:
     void endApproachWithoutTarget();
     void restartBlood();
     void holdAtMouth(engine::Transform& prey);
+    void letGo(engine::Transform& prey);
+    engine::Ref<engine::Transform> held_; // the prey in the mouth
     void playClip(const engine::ClipRef& clip);
     void playFrom(const std::vector<engine::ClipRef>& pool);
     engine::Routine removeMarkerLater(engine::Ref<engine::Component> marker);
@@ -161,7 +164,13 @@ private:
     void setCooldown(int slot, bool locked, bool showOverlay);
     engine::Routine FireBallRoutine();
 
+    // The prey of the last kill, whose fall and rest run on after the player may have marked the next one.
+    engine::Transform* pouncedPrey() const;
+    void releaseInput();
+    engine::Ref<engine::Transform> pounced_;
+
     ElesticAttackInput* inputComponent();
+    platform::camera::FollowCamera* followCamera();
     platform::locomotion::AnimalController* animalController();
 };
 

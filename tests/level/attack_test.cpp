@@ -6,6 +6,8 @@
 
 #include <gmock/gmock.h>
 
+#include <set>
+
 namespace attack_test {
 namespace {
 
@@ -142,6 +144,22 @@ TEST_F(PounceTest, ATapDuringThePounceWaitsForItsEnd) {
     EXPECT_FALSE(attack->isAlreadyAttack);
 }
 
+TEST_F(PounceTest, ThePreyMarkedNextIsLeftAloneByTheLastOnesFall) {
+    auto rabbit = prey("rabbit", {0.0f, 0.0f, 30.0f}, "EatAble");
+    auto goat = prey("goat", {0.0f, 0.0f, 90.0f});
+    tapAndLeap(rabbit);
+    ASSERT_TRUE(runUntil([&] { return rabbit.ai->isDead(); }));
+    ASSERT_TRUE(runUntil([&] { return !attack->pounceRunning(); }));
+    goat.button->ButtonSetTarget();
+    run(4.0, [&] {
+        EXPECT_TRUE(input->isStartElesticAttack) << "the approach runs on undisturbed";
+        EXPECT_TRUE(goat.body->isKinematic());
+        EXPECT_FALSE(goat.ragdoll->enabled());
+    });
+    EXPECT_EQ(rabbit.root->transform().parent(), nullptr);
+    EXPECT_TRUE(rabbit.body->isKinematic()) << "the carried prey still dropped and came to rest";
+}
+
 TEST_F(PounceTest, ResetInPutsSnapsSlowMotionBackButLeavesAScreensPause) {
     for (const auto& [scale, after] : std::vector<std::pair<float, float>>{{0.25f, 1.0f}, {0.6f, 1.0f}, {1.0f, 1.0f}, {0.0f, 0.0f}}) {
         SCOPED_TRACE(scale);
@@ -228,6 +246,28 @@ TEST_F(InputTest, RunningOnLowStaminaDropsToTrotAndClearsTheToggle) {
     EXPECT_EQ(animal->gait(), Gait::Trot);
     EXPECT_EQ(hud->runbutton->sprite, hud->walk);
     EXPECT_LT(input->staminaAmount, 2.0f);
+}
+
+TEST_F(InputTest, AttackIsRandomOnlyWhenTheLevelAttacksByItselfAndKeysStandInForButtons) {
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic);
+        hud->isAutoAttack = automatic;
+        std::set<int> seen;
+        for (int i = 0; i < 12; ++i) {
+            in().pressKey("x");
+            stepFrames(1, kDt);
+            seen.insert(animal->attack());
+            run(animal->attackDuration + 0.1);
+        }
+        if (automatic) EXPECT_GT(seen.size(), 1u);
+        else EXPECT_EQ(seen, std::set<int>{3});
+    }
+    in().pressKey("z");
+    stepFrames(1, kDt);
+    EXPECT_TRUE(input->isrun);
+    in().setKey("space", true);
+    stepFrames(1, kDt);
+    EXPECT_FALSE(animal->grounded()) << "jump answers to its key held down";
 }
 
 TEST_F(InputTest, TheActionKeyDoesWhatTheShownButtonDoes) {
@@ -321,9 +361,30 @@ TEST_F(BiteTest, BiteHurtsPreyButNeverPetsAndBreaksProps) {
         EXPECT_EQ(hud->pointsCounterChecking, c.points);
         EXPECT_EQ(hud->textEffect->activeSelf(), c.points > 0);
         hud->textEffect->setActive(false);
+        run(3.5);
+        if (c.carried) {
+            EXPECT_EQ(o.transform().parent(), nullptr) << "let go a second after the bite";
+            EXPECT_TRUE(o.getComponent<engine::Rigidbody>()->isKinematic()) << "and at rest two seconds later";
+        }
         engine().destroy(root ? *root : o);
-        run(3.5); // a carried meal is let go and rests before the next case
+        stepFrames(1, kDt);
     }
+}
+
+TEST_F(BiteTest, TheMouthHoldsOnePreyASecondOneDropsTheFirst) {
+    auto first = prey("first", {3.0f, 0.0f, 0.0f}, "EatAble", 1000.0f);
+    auto second = prey("second", {-3.0f, 0.0f, 0.0f}, "EatAble", 1000.0f);
+    stepFrames(1, kDt);
+    attack->EatAbleObjects(first.root->transform());
+    run(0.5);
+    attack->EatAbleObjects(second.root->transform());
+    EXPECT_EQ(first.root->transform().parent(), nullptr);
+    EXPECT_TRUE(first.body->isDynamic());
+    EXPECT_EQ(second.root->transform().parent(), &player->transform());
+    run(1.1);
+    EXPECT_EQ(second.root->transform().parent(), nullptr) << "dropped a second after its bite";
+    run(2.0);
+    EXPECT_TRUE(second.body->isKinematic());
 }
 
 TEST_F(BiteTest, ATowerWithTwoHitsTakesTwoBitesAndBreaksOnTheThirdForOneKill) {
@@ -394,6 +455,38 @@ TEST_F(SceneHooksTest, TryAnimalZoneOffersItsAnimalForAVideo) {
     player->transform().setPosition({0.0f, 0.0f, 0.0f});
     run(0.1);
     EXPECT_FALSE(attack->VideoButton->activeSelf()) << "leaving the zone hides the offer";
+}
+
+TEST_F(SceneHooksTest, AnimationEventHooksPlayTheirSoundsAndEffects) {
+    auto& source = player->addComponent<engine::AudioSource>();
+    attack->audioSource = source;
+    attack->attacksound = {engine::makeClip("bite1", 0.2f), engine::makeClip("bite2", 0.2f)};
+    attack->dieSound = engine::makeClip("die", 0.5f);
+    auto& dust = object("dust", nullptr, false).addComponent<engine::ParticleSystem>();
+    attack->AllEffectArray = {nullptr, dust};
+
+    attack->PlayAttackSound();
+    ASSERT_TRUE(source.clip());
+    EXPECT_THAT(source.clip()->name, testing::AnyOf("bite1", "bite2"));
+    EXPECT_TRUE(source.isPlaying());
+    attack->PlayDieSound();
+    EXPECT_EQ(source.clip()->name, "die");
+    EXPECT_EQ(source.starts(), 2);
+    attack->PlayJumpSound();
+    EXPECT_EQ(source.starts(), 2) << "an empty pool plays nothing";
+
+    attack->PlayEffectNow(1);
+    EXPECT_TRUE(dust.gameObject().activeSelf());
+    EXPECT_TRUE(dust.isPlaying());
+    attack->PlayEffectNow(0);
+    attack->PlayEffectNow(7);
+    EXPECT_TRUE(engine().log().contains("no effect 7", engine::LogLevel::Warning));
+
+    attack->FixedDeltaTime();
+    EXPECT_EQ(engine().time().fixedDeltaTime(), 0.03f);
+    hud->PerfactAttacksound[1]->setActive(true);
+    attack->MakeItDisable();
+    EXPECT_FALSE(hud->PerfactAttacksound[1]->activeSelf());
 }
 
 TEST_F(SceneHooksTest, ShowingGameplayBringsBackControlsAnAttackHid) {
