@@ -86,7 +86,7 @@ engine::Ref<DrawMapPath> DrawMapPath::_instance() {
 void DrawMapPath::awake() { engine().statics<DrawMapPathCache>().instance = *this; }
 
 void DrawMapPath::start() {
-    if (auto manager = LevelManger::Instance()) line = manager->line;
+    if (auto manager = LevelManger::Instance(); manager && manager->line) line = manager->line;
     if (!line) engine().log().error("DrawMapPath on '" + gameObject().name() + "': the level manager has no route line");
     waitTime = 4.0f;
 }

@@ -76,8 +76,8 @@ public:
 };
 
 // The route line of the minimap from this object to `Target` over the "Walkable" ground, recomputed on
-// every fifth frame. Scene: the level manager's `line` (taken at start), a NavAgent on this object
-// (optional), and `Target`. Off the ground it keeps drawing the last good route; a target whose NPC AI
+// every fifth frame. Scene: the level manager's `line` (taken at start; `line` as set serves when the
+// manager has none), a NavAgent on this object (optional), and `Target`. Off the ground it keeps drawing the last good route; a target whose NPC AI
 // has died is dropped.
 class DrawMapPath : public engine::Component {
 public:

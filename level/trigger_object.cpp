@@ -17,8 +17,10 @@ constexpr float kCrashFailDelay = 2.0f; // scaled seconds to the failed screen, 
 
 engine::GameObject& ownerOf(engine::Collider& c) { return c.gameObject(); }
 
-// Shows `effect` and plays its particle system from the start, also when it is still playing.
+// Shows `effect` and plays its particle system from the start, also when it is still showing: shown
+// anew, so what runs from its enable (a DisableAfter) starts over too.
 void restartEffect(engine::GameObject& effect) {
+    effect.setActive(false);
     effect.setActive(true);
     if (auto* particles = effect.getComponent<engine::ParticleSystem>()) {
         particles->stop();
@@ -28,9 +30,10 @@ void restartEffect(engine::GameObject& effect) {
 } // namespace
 
 void TriggerObject::start() {
+    // Under the animal only: SoundHangler hides the sources' objects, and the animal itself must stay.
     allAudioSource.clear();
     for (auto* source : gameObject().getComponentsInChildren<engine::AudioSource>(true))
-        allAudioSource.emplace_back(source);
+        if (&source->gameObject() != &gameObject()) allAudioSource.emplace_back(source);
 }
 
 void TriggerObject::onTriggerEnter(engine::Collider& other) {

@@ -28,7 +28,7 @@ public:
     engine::Ref<engine::GameObject> lapobject;
     engine::Ref<engine::GameObject> scalerObject;
     engine::Ref<engine::GameObject> ObjectAnimate;
-    // The audio sources under this object, inactive ones too, taken at start.
+    // The audio sources below this object (not on it), inactive ones too, taken at start.
     std::vector<engine::Ref<engine::AudioSource>> allAudioSource;
     // Finish and fail share it: whichever comes first wins.
     bool IsOnce = true;

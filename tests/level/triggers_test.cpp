@@ -47,6 +47,7 @@ protected:
         particles->duration = 2.0f;
         chime = &effect.addComponent<AudioSource>();
         chime->setClip(makeClip("coin", 0.5f));
+        effect.addComponent<level::DisableAfter>().time = 1.0f;
         trigger = &player->addComponent<level::TriggerObject>();
         trigger->coinEffect = effect;
     }
@@ -113,6 +114,7 @@ TEST_F(TriggersTest, TwoCoinsInOneFrameAddTwentyAndRestartTheOneEffect) {
     EXPECT_EQ(manager->coinsCounter, 10);
     stepSeconds(0.5, kStep);
     ASSERT_TRUE(particles->isPlaying());
+    EXPECT_TRUE(active("coinEffect"));
     EXPECT_GT(particles->time(), 0.4f);
 
     volume("coin", {30, 0, 0}, "second");
@@ -127,6 +129,10 @@ TEST_F(TriggersTest, TwoCoinsInOneFrameAddTwentyAndRestartTheOneEffect) {
     EXPECT_LT(particles->time(), 0.05f) << "the effect started over";
     EXPECT_EQ(chime->starts(), 3);
     EXPECT_EQ(PrefsManager::GetCoinsValue(), 0) << "level coins are paid out with the reward";
+    stepSeconds(0.9, kStep);
+    EXPECT_TRUE(active("coinEffect")) << "its time to hide runs from the last coin";
+    stepSeconds(0.2, kStep);
+    EXPECT_FALSE(active("coinEffect"));
 }
 
 TEST_F(TriggersTest, CoinFailAndFinishVolumesEnteredInOneFrameCountTheCoinAndOneOutcome) {
@@ -180,6 +186,7 @@ TEST_F(TriggersTest, VehicleAndSoundHooksSwitchTheirObjects) {
     engineSound.addComponent<AudioSource>();
     auto& hornSound = object("hornSound", player, false);
     hornSound.addComponent<AudioSource>();
+    player->addComponent<AudioSource>(); // the animal's own voice: not one of the sources it hides
     stepFrames(1); // the trigger starts: it takes the sources under the animal, inactive ones too
 
     auto& ops = engine().operations();
@@ -191,6 +198,7 @@ TEST_F(TriggersTest, VehicleAndSoundHooksSwitchTheirObjects) {
     EXPECT_TRUE(active("engineSound") && active("hornSound"));
     ops.call(engine(), "TriggerObject.SoundHangler", std::vector<Value>{false});
     EXPECT_FALSE(active("engineSound") || active("hornSound"));
+    EXPECT_TRUE(player->activeSelf());
 }
 
 TEST_F(TriggersTest, FirstLevelCameraAnimationSwitchesTheAnimalsIntroProps) {
