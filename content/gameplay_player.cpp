@@ -18,6 +18,7 @@
 #include "level/trigger_object.h"
 #include "platform/camera/follow_camera.h"
 #include "platform/camera/slow_motion.h"
+#include "platform/locomotion/projectile.h"
 
 #include <array>
 
@@ -100,7 +101,7 @@ void buildAbilities(Builder& b, GameObject& player, level::StartElesticAttack& a
         o.setLayer(kTriggerLayer);
         effect(o, 0.0f).loop = true;
         damageVolume(o, kFireBallRadius, kFireRockDamage).isFireRockAttack = true;
-        auto& fly = o.addComponent<FlyForward>();
+        auto& fly = o.addComponent<platform::locomotion::Projectile>();
         fly.speed = kFireBallSpeed;
         fly.lifetime = kFireBallLife;
         auto& look = o.addComponent<engine::MeshRenderer>();
@@ -122,13 +123,6 @@ void buildSounds(level::StartElesticAttack& attack) {
 }
 
 } // namespace
-
-void FlyForward::update() {
-    const float dt = engine().time().deltaTime();
-    transform().setPosition(transform().position() + transform().forward() * (speed * dt));
-    flown_ += dt;
-    if (flown_ >= lifetime) engine().destroy(gameObject());
-}
 
 engine::GameObject& buildPlayer(Builder& b) {
     auto& player = b.object("Player");
