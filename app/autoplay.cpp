@@ -10,6 +10,7 @@
 #include "engine/scene.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
+#include "level/tower_option.h"
 #include "platform/npc/enemy_ai.h"
 #include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
@@ -161,7 +162,10 @@ private:
         mark = mark * 31 + static_cast<std::uint64_t>(kills_);
         if (auto manager = level::LevelManger::Instance()) mark = mark * 31 + static_cast<std::uint32_t>(manager->coinsCounter);
         if (auto tracker = level::ObjectiveHandler::Instance())
-            mark = mark * 31 + static_cast<std::uint32_t>(tracker->Progress) * 2 + (tracker->Started ? 1 : 0);
+            mark = (mark * 31 + static_cast<std::uint32_t>(tracker->Progress) * 2 + (tracker->Started ? 1 : 0)) * 31 +
+                   static_cast<std::uint32_t>(tracker->Enemies);
+        for (const auto& ref : towers_)
+            if (const level::TowerOption* tower = ref.get()) mark = mark * 31 + static_cast<std::uint32_t>(tower->hitCount + 1);
         mark = mark * 31 + static_cast<std::uint32_t>(PrefsManager::GetCoinsValue());
         return mark;
     }
@@ -216,6 +220,10 @@ private:
         for (engine::Scene* scene : engine_.scenes().loadedScenes())
             for (const auto& o : scene->objects())
                 for (auto* ai : o->getComponents<platform::npc::EnemyAi>()) enemies_.emplace_back(*ai);
+        towers_.clear();
+        for (engine::Scene* scene : engine_.scenes().loadedScenes())
+            for (const auto& o : scene->objects())
+                if (auto* tower = o->getComponent<level::TowerOption>()) towers_.emplace_back(*tower);
         guard_.reset(clock(), progressMark());
 
         Outcome outcome = Outcome::Stuck;
@@ -231,13 +239,14 @@ private:
                 reason = "the level was left without a result screen";
                 break;
             }
-            if (screen_.shown("levelCompleteMenu")) {
-                outcome = Outcome::Completed;
-                break;
-            }
             if (screen_.shown("levelFailMenu")) {
                 outcome = Outcome::Failed;
                 reason = screen_.text("LevelfailSetment");
+                if (screen_.shown("levelCompleteMenu")) reason = "the failed screen came over the complete screen: " + reason;
+                break;
+            }
+            if (screen_.shown("levelCompleteMenu")) {
+                outcome = Outcome::Completed;
                 break;
             }
             if (screen_.shown("timeupsDialog")) {
@@ -256,8 +265,17 @@ private:
         progressMark(); // the last kills
         if (outcome == Outcome::Completed) {
             // The pay-out counts up before its buttons appear.
-            if (!waitFor([&] { return screen_.shown("AllButton") || screen_.shown("homeButton"); }, limits_.screenSeconds))
-                return finish(Outcome::Stuck, "the complete screen showed no buttons");
+            const bool settled = waitFor(
+                [&] { return screen_.shown("AllButton") || screen_.shown("homeButton") || screen_.shown("levelFailMenu"); },
+                limits_.screenSeconds);
+            if (screen_.shown("levelFailMenu")) {
+                // A failure reported after the last objective still shows its screen, over the pay-out.
+                outcome = Outcome::Failed;
+                reason = "the failed screen came over the complete screen: " + screen_.text("LevelfailSetment");
+            } else if (!settled) {
+                outcome = Outcome::Stuck;
+                reason = "the complete screen showed no buttons";
+            }
         }
         row = finish(outcome, reason);
         leave(outcome, level, attempt);
@@ -302,6 +320,7 @@ private:
     long loadsAtLeave_ = 0;
     std::vector<engine::Ref<platform::npc::EnemyAi>> enemies_;
     std::set<const platform::npc::EnemyAi*> dead_;
+    std::vector<engine::Ref<level::TowerOption>> towers_; // their hits count as progress
     int kills_ = 0;
     int coinsAtStart_ = 0;
 };

@@ -6,14 +6,17 @@
 #include "engine/render_model.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
+#include "level/level_guidance.h"
 #include "level/level_manager.h"
 #include "platform/props/markers.h"
+#include "platform/props/mesh_fragmenter.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace app {
 
@@ -28,13 +31,22 @@ constexpr float kAskWithin = 24.0f;       // the animal's view reaches 30; ask a
 constexpr float kFacingCos = 0.7f;        // the animal's view is 120 degrees wide; ask well inside it
 constexpr float kComeRoundBy = 9.0f;      // how far to the camera's side of a target to go first
 constexpr int kAsksBeforeBiting = 3;      // presses near a thing without a marker: it cannot be marked
-constexpr float kBiteReach = 2.6f;
+constexpr int kFailsToLearn = 2;          // things of one look that could not be marked: none of that look can
+constexpr float kBiteReach = 1.5f;        // from the animal's middle to the far side of the bite, less a margin
+constexpr float kTooClose = 0.8f;         // on top of a thing the animal cannot face it
+constexpr float kSlowWithin = 5.0f;       // closing in on a thing, the input eases off from here
+constexpr float kCreep = 0.2f;            // the least input, still enough to turn
 constexpr double kBiteEvery = 0.7;
-constexpr int kBitesPerThing = 5;         // a tower takes its hits plus one
+constexpr int kBitesPerThing = 4;         // bites on a thing that show no change
 constexpr double kIgnoreFor = 25.0;       // a thing given up on
 constexpr double kForgetAfter = 30.0;     // a thing not seen for this long is not chased
 constexpr float kEngageWithin = 22.0f;    // a seen thing this close comes before the guides
 constexpr float kRouteLookAhead = 4.0f;
+constexpr float kArrowLead = 10.0f;
+constexpr float kReachedRadius = 3.5f;    // a guide's point this close has been reached
+constexpr double kReachedFor = 12.0;      // and is not followed again for this long
+constexpr double kWaitOnTheSpot = 6.0;    // a body becomes a place to eat 5 s after its death
+constexpr float kOnTheSpot = 0.8f;        // the end of the route line is reached closer
 constexpr float kArrived = 1.5f;
 constexpr double kContextHold = 2.6;      // the eat, drink and lie-down actions run 2 s
 constexpr double kContextEvery = 3.0;
@@ -64,6 +76,28 @@ float flatDistance(const Vec3& a, const Vec3& b) { return glm::length(flat(a - b
 // Within the main camera's view volume: on screen for a player.
 bool onScreen(const engine::Renderer& r, const engine::Camera& camera) {
     return r.isActiveAndEnabled() && camera.sees(r.bounds());
+}
+
+// The health bar floating over the creature `part` belongs to (its marker, its body); empty once it is dead.
+const engine::Image* healthBarOf(const GameObject& part) {
+    for (const engine::Transform* t = &part.transform(); t; t = t->parent())
+        for (std::size_t i = 0; i < t->childCount(); ++i) {
+            const GameObject& child = t->child(i).gameObject();
+            if (child.name() == "HealthBar")
+                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
+        }
+    return nullptr;
+}
+
+// What a renderer draws: the look a player recognises things by.
+bool isArrow(const GameObject& o) {
+    return o.getComponent<level::ArrowPointer>() || o.getComponent<level::ArrowThiefPointer>();
+}
+
+std::string meshOf(const engine::Renderer& r) {
+    if (const auto* m = dynamic_cast<const engine::SkinnedMeshRenderer*>(&r)) return m->mesh;
+    if (const auto* m = dynamic_cast<const engine::MeshRenderer*>(&r)) return m->mesh;
+    return {};
 }
 
 } // namespace
@@ -179,8 +213,8 @@ engine::Vec2 axesToward(const Vec3& from, const Vec3& to, const Vec3& cameraForw
     return {glm::dot(d, right), glm::dot(d, f)};
 }
 
-void Bot::steer(const Vec3& goal) {
-    const engine::Vec2 wanted = axesToward(at_, goal, cameraForward());
+void Bot::steer(const Vec3& goal, float strength) {
+    const engine::Vec2 wanted = axesToward(at_, goal, cameraForward()) * strength;
     auto& input = engine_.service<engine::Input>();
     if (wanted.x != input_.x) input.setAxis("Horizontal", wanted.x);
     if (wanted.y != input_.y) input.setAxis("Vertical", wanted.y);
@@ -224,18 +258,11 @@ bool Bot::takeContextButton() {
     return false;
 }
 
-namespace {
-// The health bar floating over the enemy a marker belongs to; empty for a body that is dead.
-const engine::Image* healthBarOf(const GameObject& marker) {
-    for (const engine::Transform* t = marker.transform().parent(); t; t = t->parent())
-        for (std::size_t i = 0; i < t->childCount(); ++i) {
-            const GameObject& child = t->child(i).gameObject();
-            if (child.name() == "HealthBar")
-                if (const auto* bar = child.getComponent<engine::Image>()) return bar;
-        }
-    return nullptr;
+bool Bot::unmarkable(const Memory& thing) const {
+    // Learnt as a player learns it: things that look like this have never shown a marker.
+    const auto failed = failedKinds_.find(thing.kind);
+    return failed != failedKinds_.end() && failed->second >= kFailsToLearn && !markedKinds_.contains(thing.kind);
 }
-} // namespace
 
 bool Bot::tapMarker() {
     if (!camera_) return false;
@@ -257,6 +284,11 @@ bool Bot::tapMarker() {
         }
     }
     if (!best || !Screen::click(*best)) return false;
+    for (const engine::Transform* t = best->transform().parent(); t; t = t->parent())
+        if (auto* body = t->gameObject().getComponentInChildren<engine::SkinnedMeshRenderer>()) {
+            markedKinds_.insert(body->mesh);
+            break;
+        }
     doing_ = "tapped a marker";
     stop();
     return true;
@@ -264,18 +296,24 @@ bool Bot::tapMarker() {
 
 void Bot::refreshThings() {
     things_.clear();
+    std::vector<engine::Ref<GameObject>> arrowsSeen;
     const GameObject* own = player_.get();
     for (engine::Scene* scene : engine_.scenes().loadedScenes())
         for (const auto& o : scene->objects()) {
             if (o->destroyed() || !o->activeInHierarchy()) continue;
-            // The animal's own body is not a thing to go for.
+            // The animal's own body is not a thing to go for, nor the arrow that points the way.
             bool mine = false;
-            for (const engine::Transform* t = &o->transform(); t && own; t = t->parent())
-                if (&t->gameObject() == own) mine = true;
+            for (const engine::Transform* t = &o->transform(); t; t = t->parent())
+                if (&t->gameObject() == own || isArrow(t->gameObject())) mine = true;
             if (mine) continue;
+            for (const engine::Transform* t = &o->transform(); t; t = t->parent())
+                if (isArrow(t->gameObject())) arrowsSeen.emplace_back(t->gameObject());
+            // Debris of a broken prop is no thing either.
+            if (o->getComponent<platform::props::Fragment>()) continue;
             for (auto* r : o->getComponents<engine::Renderer>())
                 if (!dynamic_cast<engine::LineRenderer*>(r)) things_.emplace_back(*r);
         }
+    arrows_ = std::move(arrowsSeen);
     thingsAt_ = now();
 }
 
@@ -286,9 +324,19 @@ void Bot::look() {
         engine::Renderer* r = ref.get();
         if (!r || !onScreen(*r, *camera_)) continue;
         auto& m = memory_[&r->gameObject()];
+        if (!m.object) m.kind = meshOf(*r);
         m.object.reset(&r->gameObject());
-        m.at = r->bounds().center;
+        m.renderer.reset(r);
+        const engine::Bounds box = r->bounds();
+        m.at = box.center;
+        m.halfWidth = std::min(box.extents.x, box.extents.z);
         m.seenAt = now();
+        // A bite that lands shows: a tower cracks (it wears another material). Bites that show nothing stop.
+        const void* look = r->sharedMaterial().get();
+        if (look != m.look) {
+            m.look = look;
+            m.bites = 0;
+        }
     }
 }
 
@@ -297,12 +345,15 @@ Bot::Memory* Bot::pickThing(float within) {
     float bestDistance = within;
     for (auto it = memory_.begin(); it != memory_.end();) {
         Memory& m = it->second;
-        if (!m.object || !m.object->activeInHierarchy()) {
+        // Gone from view where it stood (a broken prop, a body taken away): forget it.
+        if (!m.object || !m.object->activeInHierarchy() || !m.renderer || !m.renderer->isActiveAndEnabled()) {
             it = memory_.erase(it);
             continue;
         }
         ++it;
         if (now() < m.ignoreUntil || now() - m.seenAt > kForgetAfter) continue;
+        // A body lying dead is no target.
+        if (const auto* bar = healthBarOf(*m.object); bar && bar->fillAmount() <= 0.0f) continue;
         const float d = flatDistance(m.at, at_);
         if (d < bestDistance) {
             bestDistance = d;
@@ -317,17 +368,23 @@ void Bot::engage(Memory& thing) {
     const Vec3 to = flat(thing.at - at_);
     const float distance = glm::length(to);
     const bool onScreenNow = now() - thing.seenAt < kThinkFrames * 1.5 / 60.0;
-    if (!onScreenNow && distance > kBiteReach) {
+    if (!onScreenNow && distance > thing.halfWidth + kBiteReach) {
         // Out of the camera's view: come round to the camera's side of it, so it ends up ahead of both.
         steer(thing.at - f * kComeRoundBy);
         doing_ = "coming round to a target";
         return;
     }
-    steer(thing.at);
     // Markers are offered only for what the animal itself looks at.
     const Vec3 facing = flat(player_->transform().forward());
-    const bool faces = distance < 1e-3f || glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
-    if (distance <= kBiteReach && thing.asks >= kAsksBeforeBiting) {
+    const bool faces = distance > 1e-3f && glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
+    // Close in slowly, so the animal turns to it instead of circling it, and stand to bite.
+    // The bite reaches a little beyond the mouth, which sits ahead of the animal's middle.
+    const float reach = thing.halfWidth + kBiteReach;
+    const bool biting = distance <= reach && (thing.asks >= kAsksBeforeBiting || unmarkable(thing));
+    if (distance < kTooClose) steer(at_ - (distance > 1e-3f ? to / distance : f) * 3.0f, kCreep);
+    else if (biting && faces) stop();
+    else steer(thing.at, distance < kSlowWithin ? std::max(kCreep, faces ? distance / kSlowWithin : 0.0f) : 1.0f);
+    if (biting) {
         // Within reach and never marked: a prop or a tower, or prey that is not a target. Bite it.
         if (faces && now() >= nextBite_) {
             press("RandomAttack", "RandomAttack");
@@ -341,38 +398,74 @@ void Bot::engage(Memory& thing) {
     if (faces && distance < kAskWithin && now() >= nextAsk_) {
         press("DynamicPlayer", "DynamicPlayer");
         nextAsk_ = now() + kAskEvery;
-        ++thing.asks;
+        if (++thing.asks == kAsksBeforeBiting) ++failedKinds_[thing.kind];
     }
 }
 
+bool Bot::reached(const Vec3& point) const {
+    for (const auto& [at, until] : reached_)
+        if (now() < until && flatDistance(at, point) < kReachedRadius) return true;
+    return false;
+}
+
+bool Bot::goToGuide(const Vec3& point, const char* what, float arrived) {
+    // A guide that still points where the bot already stood leads nowhere new (its target is done).
+    if (flatDistance(point, at_) < arrived) {
+        reached_.emplace_back(point, now() + kReachedFor);
+        return false;
+    }
+    steer(point);
+    doing_ = what;
+    return true;
+}
+
 bool Bot::followGuides() {
+    std::erase_if(reached_, [&](const auto& r) { return now() >= r.second; });
     // The route line on the minimap leads to the current target.
     if (auto manager = level::LevelManger::Instance(); manager && manager->line) {
         const engine::LineRenderer& line = *manager->line;
         const auto& points = line.positions();
-        if (line.isActiveAndEnabled() && points.size() >= 2) {
+        if (line.isActiveAndEnabled() && points.size() >= 2 && !reached(points.back())) {
             std::size_t nearest = 0;
             for (std::size_t i = 1; i < points.size(); ++i)
                 if (flatDistance(points[i], at_) < flatDistance(points[nearest], at_)) nearest = i;
             std::size_t next = nearest;
             while (next + 1 < points.size() && flatDistance(points[next], at_) < kRouteLookAhead) ++next;
-            if (flatDistance(points[next], at_) > kArrived) {
-                steer(points[next]);
+            // The route ends on the spot itself (a volume to step into, a body to eat): walk onto it, and
+            // wait there a moment for what the spot offers before looking elsewhere.
+            if (next + 1 < points.size()) {
+                if (goToGuide(points[next], "following the route line", kReachedRadius)) return true;
+            } else if (flatDistance(points.back(), at_) >= kOnTheSpot) {
+                steer(points.back(), std::min(1.0f, std::max(kCreep, flatDistance(points.back(), at_) / kSlowWithin)));
                 doing_ = "following the route line";
+                return true;
+            } else {
+                reached_.emplace_back(points.back(), now() + kReachedFor);
+                holdUntil_ = now() + kWaitOnTheSpot;
+                stop();
+                doing_ = "waiting at the end of the route line";
                 return true;
             }
         }
     }
+    // The arrow over the animal turns to the level's target.
+    for (const auto& ref : arrows_) {
+        GameObject* arrow = ref.get();
+        if (!arrow || !arrow->activeInHierarchy()) continue;
+        const Vec3 way = flat(arrow->transform().forward());
+        if (glm::length(way) < 0.5f) continue;
+        steer(at_ + glm::normalize(way) * kArrowLead);
+        doing_ = "following the arrow";
+        return true;
+    }
     // Markers on screen (or pinned to its edge) and on the minimap point at what matters.
-    const Vec3* best = nullptr;
-    Vec3 goal{0.0f};
+    std::optional<Vec3> best;
     float bestDistance = std::numeric_limits<float>::max();
     auto consider = [&](const Vec3& p) {
         const float d = flatDistance(p, at_);
-        if (d > kArrived && d < bestDistance) {
+        if (d < bestDistance && !reached(p)) {
             bestDistance = d;
-            goal = p;
-            best = &goal;
+            best = p;
         }
     };
     if (camera_)
@@ -382,10 +475,7 @@ bool Bot::followGuides() {
         const auto p = m->mapPosition();
         consider(Vec3{p.x, 0.0f, p.y});
     }
-    if (!best) return false;
-    steer(goal);
-    doing_ = "heading for a marker";
-    return true;
+    return best && goToGuide(*best, "heading for a marker", kReachedRadius);
 }
 
 void Bot::explore() {
@@ -436,11 +526,11 @@ bool Bot::unstick() {
 }
 
 void Bot::think() {
+    if (!player_) player_.reset(engine_.findWithTag("Player"));
     if (dismissPanels()) {
         stop();
         return;
     }
-    if (!player_) player_.reset(engine_.findWithTag("Player"));
     GameObject* player = player_.get();
     if (!player || !player->activeInHierarchy() || !started_) {
         stop();
@@ -458,8 +548,9 @@ void Bot::think() {
         doing_ = "pouncing";
         return;
     }
+    if (takeContextButton()) return;
     if (t < holdUntil_) return;
-    if (takeContextButton() || tapMarker()) return;
+    if (tapMarker()) return;
     look();
     if (unstick()) return;
     if (Memory* near = pickThing(kEngageWithin)) engage(*near);

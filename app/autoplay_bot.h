@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -83,11 +84,15 @@ public:
 private:
     struct Memory {
         engine::Ref<engine::GameObject> object;
+        engine::Ref<engine::Renderer> renderer;
         engine::Vec3 at{0.0f};
+        float halfWidth = 0.5f; // of what is seen, across
         double seenAt = -1e9;
         double ignoreUntil = -1e9;
         int asks = 0;  // target-button presses near it that showed no marker
-        int bites = 0; // bites on it
+        int bites = 0; // bites on it since its look last changed
+        const void* look = nullptr;
+        std::string kind; // the mesh it shows
     };
 
     void think();
@@ -96,14 +101,19 @@ private:
     bool inAttack() const;
     bool takeContextButton();
     bool tapMarker();
+    bool unmarkable(const Memory& thing) const;
     void look();
     void refreshThings();
     // The thing to go for, or null.
     Memory* pickThing(float within);
     bool followGuides();
+    // Steers to `point` unless it is within `arrived`, when it is marked reached and false is returned.
+    bool goToGuide(const engine::Vec3& point, const char* what, float arrived);
+    bool reached(const engine::Vec3& point) const;
     void engage(Memory& thing);
     void explore();
-    void steer(const engine::Vec3& goal);
+    // Input toward `goal` at `strength` (0-1) of the gait's speed.
+    void steer(const engine::Vec3& goal, float strength = 1.0f);
     void stop();
     void press(std::string_view control, std::string_view virtualButton);
     void keepRunning();
@@ -122,8 +132,12 @@ private:
     engine::Vec3 at_{0.0f};
     engine::Vec2 input_{0.0f};
     std::vector<engine::Ref<engine::Renderer>> things_;
+    std::vector<engine::Ref<engine::GameObject>> arrows_;
     double thingsAt_ = -1e9;
     std::unordered_map<const engine::GameObject*, Memory> memory_;
+    std::map<std::string, int> failedKinds_; // looks of things that showed no marker, and how many
+    std::set<std::string> markedKinds_;      // looks of things that did
+    std::vector<std::pair<engine::Vec3, double>> reached_; // guide points reached, until when to skip them
 
     // Movement watch: where the animal was while it was told to move.
     engine::Vec3 watchFrom_{0.0f};
