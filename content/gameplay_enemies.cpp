@@ -34,7 +34,7 @@ using engine::GameObject;
 using engine::Vec3;
 
 constexpr Vec3 kDefaultContactPoint{0.0f, 0.6f, 1.0f}; // at the mouth
-constexpr float kMarkerHeight = 2.4f;
+constexpr float kMarkerHeight = 1.8f;
 constexpr float kNavMarkerHeight = 3.0f;
 constexpr float kFollowDistance = 1.2f;
 constexpr float kFollowRunDistance = 3.0f;

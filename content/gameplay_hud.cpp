@@ -119,7 +119,7 @@ void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLink
         rect(button, {0.88f, y}, {0.96f, y + 0.1f});
         button.addComponent<engine::Image>();
         button.addComponent<engine::Button>().addListener(attack, kAbilityOps[slot]);
-        b.image("Overlay", &button, false).setFillAmount(0.0f);
+        b.image(std::string(kAbilityNames[slot]) + "Overlay", &button, false).setFillAmount(0.0f);
         hud.AllAbilityCount.emplace_back(b.text("AllAbilityCount" + std::to_string(slot), &button));
         hud.*kAbilityFields[slot] = button;
     }

@@ -117,8 +117,8 @@ engine::GameObject& buildProp(Builder& b, engine::GameObject& parent, const Prop
     data.kind = std::string(propKindName(p.kind));
     switch (p.kind) {
     case PropKind::Breakable:
+        // A crate is low: the animal sees over it, so it hides nothing from the view check.
         o.setTag(std::string(kBreakableTag));
-        o.setLayer(kObstacleLayer);
         b.box(o, kPropSize, false);
         body(o, kPropSize, "crate");
         break;

@@ -68,18 +68,6 @@ private:
     int objective_ = -1;
 };
 
-// A projectile's flight: straight ahead at `speed` on the scaled clock, gone after `lifetime` seconds.
-class FlyForward : public engine::Component {
-public:
-    float speed = 20.0f;
-    float lifetime = 2.0f;
-
-    void update() override;
-
-private:
-    float flown_ = 0.0f;
-};
-
 // Creates objects in one scene; components are configured before the scene wakes them.
 class Builder {
 public:

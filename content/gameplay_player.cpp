@@ -18,6 +18,7 @@
 #include "level/trigger_object.h"
 #include "platform/camera/follow_camera.h"
 #include "platform/camera/slow_motion.h"
+#include "platform/locomotion/projectile.h"
 
 #include <array>
 
@@ -33,6 +34,7 @@ constexpr float kViewAngle = 120.0f;
 constexpr float kBiteRadius = 0.8f;
 constexpr float kCoinEffectTime = 1.0f;
 constexpr float kCheckPointEffectTime = 2.0f;
+constexpr Vec3 kCameraOffset{0.0f, 1.8f, -6.5f};
 
 // The ability volumes, as a designer sets them: the reach of each ring and the range of its hits (snow and
 // venom deal their own 150-151; the fire rock and the fire ring use the range, the tornado too, and biting
@@ -99,7 +101,7 @@ void buildAbilities(Builder& b, GameObject& player, level::StartElesticAttack& a
         o.setLayer(kTriggerLayer);
         effect(o, 0.0f).loop = true;
         damageVolume(o, kFireBallRadius, kFireRockDamage).isFireRockAttack = true;
-        auto& fly = o.addComponent<FlyForward>();
+        auto& fly = o.addComponent<platform::locomotion::Projectile>();
         fly.speed = kFireBallSpeed;
         fly.lifetime = kFireBallLife;
         auto& look = o.addComponent<engine::MeshRenderer>();
@@ -121,13 +123,6 @@ void buildSounds(level::StartElesticAttack& attack) {
 }
 
 } // namespace
-
-void FlyForward::update() {
-    const float dt = engine().time().deltaTime();
-    transform().setPosition(transform().position() + transform().forward() * (speed * dt));
-    flown_ += dt;
-    if (flown_ >= lifetime) engine().destroy(gameObject());
-}
 
 engine::GameObject& buildPlayer(Builder& b) {
     auto& player = b.object("Player");
@@ -199,6 +194,8 @@ engine::GameObject& buildCamera(Builder& b, engine::GameObject& player) {
     auto& rig = b.object("FreeLookCam", nullptr, false);
     auto& follow = rig.addComponent<platform::camera::FollowCamera>();
     follow.target = player.transform();
+    // Low behind the animal, looking ahead over it: prey far off stays on screen with its marker.
+    follow.startState.offset = kCameraOffset;
     auto& slow = rig.addComponent<platform::camera::SlowMotion>();
     auto& pivot = b.object("Pivot", &rig);
     auto& lens = b.object("MainCamera", &pivot);

@@ -117,16 +117,13 @@ void AutoAttackTrigger::onTriggerExit(engine::Collider& other) {
 
 void AutoAttackTrigger::SetTriggerFalse() { setTrigger = false; }
 
+// The HUD's own flash, so a flash from an attack and one from a kill share one timer.
 void AutoAttackTrigger::OnItNow() {
-    if (auto hud = UIManagerObject::Instance(); hud && !hud->PerfactAttacksound.empty()) {
-        const int pick = engine().random().range(0, static_cast<int>(hud->PerfactAttacksound.size()));
-        hud::setActive(hud->PerfactAttacksound[static_cast<std::size_t>(pick)], true);
-    }
-    invoke("OFFItNow", kPraiseTime);
+    if (auto hud = UIManagerObject::Instance()) hud->OnItNow();
 }
 
 void AutoAttackTrigger::OFFItNow() {
-    if (auto hud = UIManagerObject::Instance()) hud->MakeAllEffectDisable();
+    if (auto hud = UIManagerObject::Instance()) hud->OFFItNow();
 }
 
 void AttackDelay::setInteractable(bool on) {

@@ -41,7 +41,6 @@ protected:
 class AutoAttackTrigger : public engine::Component {
 public:
     static constexpr float kStayLock = 1.0f;
-    static constexpr float kPraiseTime = 1.5f;
 
     int minDamage = 20;
     int maxDamage = 40;

@@ -203,7 +203,7 @@ void StartElesticAttack::ThrowOnGround() {
     setCapsules(target, true);
     engine::Rigidbody& body = bodyOf(target);
     body.setKinematic(false);
-    target.setParent(nullptr);
+    letGo(target);
     engine().log().debug(std::string("ThrowOnGround ") + boolText(body.isKinematic()));
     invoke("StartKinematic", kRestTime);
 }
@@ -236,7 +236,7 @@ void StartElesticAttack::ThrowOnGroundNewTarget() {
     engine::Transform& prey = *transformNew;
     setCapsules(prey, true);
     bodyOf(prey).setKinematic(false);
-    prey.setParent(nullptr);
+    letGo(prey);
     invoke("StartKinematicNewTarget", kRestTime);
 }
 
@@ -250,9 +250,34 @@ void StartElesticAttack::StartKinematicNewTarget() {
 
 void StartElesticAttack::holdAtMouth(engine::Transform& prey) {
     engine::Transform& hold = *position;
+    // One prey at a time: one still in the mouth drops as a ragdoll.
+    if (auto* previous = held_.get(); previous && previous != &prey) {
+        setCapsules(*previous, true);
+        if (auto* body = previous->gameObject().getComponent<engine::Rigidbody>()) body->setKinematic(false);
+        previous->setParent(nullptr);
+    }
     prey.setPosition(hold.position());
     prey.setRotation(hold.rotation());
     prey.setParent(hold.parent(), true);
+    held_ = prey;
+}
+
+void StartElesticAttack::letGo(engine::Transform& prey) {
+    if (held_.get() == &prey) held_.reset();
+    prey.setParent(nullptr);
+}
+
+void StartElesticAttack::lateUpdate() {
+    // The prey's own death turns it into a ragdoll half a second in; in the mouth it stays put until let go.
+    auto* prey = held_.get();
+    if (!prey) return;
+    auto* body = prey->gameObject().getComponent<engine::Rigidbody>();
+    if (!body || body->isKinematic()) return;
+    body->setKinematic(true);
+    if (auto* hold = position.get()) {
+        prey->setPosition(hold->position());
+        prey->setRotation(hold->rotation());
+    }
 }
 
 void StartElesticAttack::restartBlood() {

@@ -100,6 +100,7 @@ public:
     void awake() override;
     void start() override;
     void update() override;
+    void lateUpdate() override;
     void onTriggerEnter(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
 
@@ -150,6 +151,8 @@ private:
     void endApproachWithoutTarget();
     void restartBlood();
     void holdAtMouth(engine::Transform& prey);
+    void letGo(engine::Transform& prey);
+    engine::Ref<engine::Transform> held_; // the prey in the mouth
     void playClip(const engine::ClipRef& clip);
     void playFrom(const std::vector<engine::ClipRef>& pool);
     engine::Routine removeMarkerLater(engine::Ref<engine::Component> marker);

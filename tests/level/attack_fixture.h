@@ -16,6 +16,7 @@
 #include "level/attack_triggers.h"
 #include "level/change_canvas_group.h"
 #include "level/elestic_attack_input.h"
+#include "level/enemy_animal_ai.h"
 #include "level/objective_handler.h"
 #include "level/start_elestic_attack.h"
 #include "level/tower_option.h"
@@ -136,14 +137,14 @@ protected:
         level::ChangeCanvasGroup* button = nullptr;
     };
 
-    // An enemy as content places one: its marker with the tap button under its first child, the ragdoll
+    // An enemy as content places one, with the game's death routine: its marker with the tap button under its first child, the ragdoll
     // capsule on its second, a kinematic body, and an AI that stands still and leaves the animal alone.
     Prey prey(const std::string& name, const Vec3& at, const std::string& tag = "Enemy", float health = 100.0f) {
         Prey p;
         p.root = &object(name, nullptr, false);
         p.root->setTag(tag);
         p.root->transform().setPosition(at);
-        p.ai = &p.root->addComponent<EnemyAi>();
+        p.ai = &p.root->addComponent<level::EnemyAnimalAi>();
         p.ai->targetTag.clear();
         p.ai->wanderRadius = 0.0f;
         p.ai->corpseTime = 1000.0f;

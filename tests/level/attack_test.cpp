@@ -371,6 +371,22 @@ TEST_F(BiteTest, BiteHurtsPreyButNeverPetsAndBreaksProps) {
     }
 }
 
+TEST_F(BiteTest, TheMouthHoldsOnePreyASecondOneDropsTheFirst) {
+    auto first = prey("first", {3.0f, 0.0f, 0.0f}, "EatAble", 1000.0f);
+    auto second = prey("second", {-3.0f, 0.0f, 0.0f}, "EatAble", 1000.0f);
+    stepFrames(1, kDt);
+    attack->EatAbleObjects(first.root->transform());
+    run(0.5);
+    attack->EatAbleObjects(second.root->transform());
+    EXPECT_EQ(first.root->transform().parent(), nullptr);
+    EXPECT_TRUE(first.body->isDynamic());
+    EXPECT_EQ(second.root->transform().parent(), &player->transform());
+    run(1.1);
+    EXPECT_EQ(second.root->transform().parent(), nullptr) << "dropped a second after its bite";
+    run(2.0);
+    EXPECT_TRUE(second.body->isKinematic());
+}
+
 TEST_F(BiteTest, ATowerWithTwoHitsTakesTwoBitesAndBreaksOnTheThirdForOneKill) {
     auto tracker = &place<level::ObjectiveHandler>("ObjectiveHandler");
     tracker->CurrentObjectives = {level::Objective{level::ObjectiveTypes::Kill, {{}, {}}}};
