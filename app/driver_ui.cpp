@@ -7,7 +7,9 @@
 
 #include "app/driver_json.h"
 #include "engine/engine.h"
+#include "engine/render_model.h"
 #include "engine/ui.h"
+#include "platform/props/markers.h"
 
 #include <optional>
 #include <vector>
@@ -72,6 +74,25 @@ void inspectUi(const engine::GameObject& o, Reply& reply) {
     if (!enabled.empty()) reply["enabled"] = std::move(enabled);
 }
 
+// Markers as a player sees them: where an on-screen marker is drawn for the main camera (viewport fractions,
+// and whether it sits over what it marks or is pinned to the edge), and where a minimap icon is.
+void inspectMarkers(const engine::GameObject& o, Reply& reply) {
+    if (const auto* marker = o.getComponent<platform::props::ScreenMarker>()) {
+        nlohmann::ordered_json m;
+        m["shown"] = marker->isShown();
+        const engine::Camera* camera = engine::Camera::main();
+        if (auto placement = camera ? marker->placement(*camera) : std::nullopt) {
+            m["viewport"] = {shortest(placement->viewport.x), shortest(placement->viewport.y)};
+            m["onScreen"] = placement->onScreen;
+        }
+        reply["marker"] = std::move(m);
+    }
+    if (const auto* icon = o.getComponent<platform::props::MinimapMarker>(); icon && icon->isShown()) {
+        const engine::Vec2 at = icon->mapPosition();
+        reply["minimap"] = {shortest(at.x), shortest(at.y)};
+    }
+}
+
 bool isUiObject(const engine::GameObject& o) {
     return hasEnabled<engine::Text>(o) || hasEnabled<engine::Image>(o) || hasEnabled<engine::Button>(o) ||
            hasEnabled<engine::Slider>(o) || hasEnabled<engine::Canvas>(o);
@@ -132,6 +153,7 @@ void Driver::addUiCommands() {
         if (engine_.quitRequested()) reply["quit"] = true;
     });
     addObjectInspector(inspectUi);
+    addObjectInspector(inspectMarkers);
     addScreenSection("ui", screenUi);
 }
 

@@ -1,5 +1,6 @@
 #include "app/modes.h"
 
+#include "app/autoplay.h"
 #include "app/driver.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
@@ -113,11 +114,9 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     switch (options.mode) {
     case Mode::Drive: return runDrive(options, in, out, err);
     case Mode::Play:
-        err << "pounce: this build has no window yet; running the game headless instead\n";
-        return runSummary(options, out, err);
-    case Mode::Autoplay:
-        err << "pounce: this build has no autoplay bot yet; running the game headless instead\n";
-        return runSummary(options, out, err);
+        err << "pounce: this build has no window yet; the bot plays headless instead (pounce autoplay)\n";
+        return runAutoplay(options, out, err);
+    case Mode::Autoplay: return runAutoplay(options, out, err);
     case Mode::Summary: break;
     }
     return runSummary(options, out, err);

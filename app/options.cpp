@@ -11,7 +11,36 @@ namespace app {
 
 namespace {
 constexpr int kUsageError = 64; // EX_USAGE
+
+// A whole decimal number of one to three digits, as a level number is written.
+std::optional<int> levelNumber(std::string_view text) {
+    if (text.empty() || text.size() > 3) return std::nullopt;
+    int n = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
 } // namespace
+
+std::optional<LevelRange> parseLevelRange(std::string_view text, std::string* error) {
+    auto fail = [&](const std::string& why) -> std::optional<LevelRange> {
+        if (error) *error = why;
+        return std::nullopt;
+    };
+    const std::string shown = "'" + std::string(text) + "'";
+    const auto dash = text.find('-');
+    const auto first = levelNumber(text.substr(0, dash));
+    const auto last = dash == std::string_view::npos ? first : levelNumber(text.substr(dash + 1));
+    if (!first || !last) return fail("levels must be a level A or a range A-B, got " + shown);
+    constexpr int kLast = LevelRange{}.last;
+    for (int n : {*first, *last})
+        if (n < 1 || n > kLast)
+            return fail("levels " + shown + ": level " + std::to_string(n) + " is not one of 1-" + std::to_string(kLast));
+    if (*first > *last) return fail("levels " + shown + " runs backwards; write the lower level first");
+    return LevelRange{*first, *last};
+}
 
 std::optional<std::filesystem::path> defaultDataDir() {
     // Relative XDG_DATA_HOME values are ignored, as the base-directory convention says, so a stray XDG_DATA_HOME=foo does not land in the cwd.
@@ -52,6 +81,19 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
 
     auto* play = cli.add_subcommand("play", "Play in a window (headless runs fall back to autoplay)");
     auto* autoplay = cli.add_subcommand("autoplay", "Play headless with a bot and print the progress");
+    std::string levels = "1-40";
+    bool freeMode = false;
+    int attempts = 1;
+    autoplay->add_option("--levels", levels, "Levels to play, A-B or one level A")
+        ->capture_default_str()
+        ->check([](const std::string& text) -> std::string {
+            std::string error;
+            return parseLevelRange(text, &error) ? std::string() : error;
+        });
+    autoplay->add_flag("--free", freeMode, "Hunt and collect in free mode until the time is up instead");
+    autoplay->add_option("--attempts", attempts, "Tries of each level; a failed level is replayed")
+        ->capture_default_str()
+        ->check(CLI::Range(1, 100));
     auto* drive =
         cli.add_subcommand("drive", "Read JSON commands on standard input, one a line; reply on standard output");
 
@@ -78,8 +120,16 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     else if (drive->parsed()) options.mode = Mode::Drive;
     options.seed = seed;
     options.logLevel = engine::parseLogLevel(logLevel);
+    if (autoplay->parsed() && autoplay->count("--levels") > 0 && freeMode) {
+        err << "pounce: autoplay: give --levels or --free, not both\n";
+        return {std::nullopt, kUsageError};
+    }
+    options.levels = *parseLevelRange(levels);
+    options.freeMode = freeMode;
+    options.attempts = attempts;
     if (!dataDir.empty()) {
         options.dataDir = dataDir;
+        options.dataDirGiven = true;
     } else if (auto fallback = defaultDataDir()) {
         options.dataDir = *fallback;
     } else {

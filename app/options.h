@@ -7,17 +7,34 @@
 #include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace app {
 
 enum class Mode { Summary, Play, Autoplay, Drive };
 
+// Levels `first` to `last`, both included, 1-40.
+struct LevelRange {
+    int first = 1;
+    int last = 40;
+    bool operator==(const LevelRange&) const = default;
+};
+
+// "A-B" or a single level "A"; nothing (and the reason in `error`) for anything else, a level outside 1-40
+// or a range that runs backwards.
+std::optional<LevelRange> parseLevelRange(std::string_view text, std::string* error = nullptr);
+
 struct Options {
     Mode mode = Mode::Summary;
     std::filesystem::path dataDir;
+    bool dataDirGiven = false; // --data-dir was on the command line (autoplay otherwise plays in a throwaway one)
     std::filesystem::path contentDir; // the level data; empty: the installed data (content::dataDirectory())
     std::uint64_t seed = 1;
     engine::LogLevel logLevel = engine::LogLevel::Warning;
+    // autoplay (and play without a window)
+    LevelRange levels;
+    bool freeMode = false; // free mode instead of levels
+    int attempts = 1;      // tries of each level: a failed one is replayed from its fail screen
 };
 
 // $XDG_DATA_HOME/pounce, else $HOME/.local/share/pounce; nothing when neither gives an absolute path.

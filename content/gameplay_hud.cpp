@@ -4,12 +4,15 @@
 
 #include "engine/audio.h"
 #include "level/achivements.h"
+#include "level/attack_triggers.h"
 #include "level/counter_up.h"
 #include "level/level_complete_script.h"
 #include "level/level_manager.h"
 #include "level/money_counter_add.h"
 #include "level/objective_handler.h"
+#include "level/start_elestic_attack.h"
 #include "level/time_controller.h"
+#include "level/tutorials.h"
 #include "level/ui_manager_object.h"
 #include "platform/loading/scene_loader.h"
 
@@ -49,6 +52,9 @@ constexpr std::array<engine::Ref<GameObject> UIManagerObject::*, 5> kAbilityFiel
     &UIManagerObject::VenomEffectValue, &UIManagerObject::AirFireEffect};
 constexpr std::array<const char*, 5> kAbilityNames = {"fireEffectButton", "snowEffectbutton", "FireBallButton",
                                                       "VenomEffectValue", "AirFireEffect"};
+// What each ability button calls on the animal's attack controller.
+constexpr std::array<const char*, 5> kAbilityOps = {"PlayFireEffect", "PlaySnowEffect", "FireBallEffect",
+                                                    "PlayVenomEffect", "PlayAirFireEffect"};
 constexpr std::array<const char*, 3> kPraise = {"Perfect!", "Great!", "Awesome!"};
 // The figures of the completion tableau: 0-14 by target animal, 15 the companion of ordinary targets, 16
 // the one of wolf and lion targets and of the snow set.
@@ -56,7 +62,8 @@ constexpr std::array<const char*, 17> kTableauFigures = {
     "Goat", "Rabbit",   "Sheep",   "SnowLeopard", "CivilianMan", "Professor", "Gazelle",   "Crocodile",    "Wolf",
     "Lion", "Befallow", "DinoSar", "Gorilla",     "Bear",        "Elephant",  "Companion", "SnowCompanion"};
 
-void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLinks& links) {
+void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLinks& links,
+                   level::StartElesticAttack& attack) {
     auto& controls = panel(b, "controlsCanvas", &canvas, true);
     controls.addComponent<engine::CanvasGroup>();
     hud.controlsCanvas = controls;
@@ -84,8 +91,12 @@ void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLink
     b.text("TraioteryCounterText", &territories);
     hud.TraioteryCounterBar = territories;
 
-    // The controls press the virtual buttons the animal's input reads.
-    for (const char* name : {"RandomAttack", "Jump", "Action", "DynamicPlayer"}) b.control(name, &controls, name);
+    // The controls press the virtual buttons the animal's input reads; the target button asks every enemy
+    // in view for its marker. The attack button locks for a second after each press.
+    for (const char* name : {"Jump", "Action", "DynamicPlayer"}) b.control(name, &controls, name);
+    auto& attackButton = b.control("RandomAttack", &controls, "RandomAttack");
+    auto& lock = attackButton.gameObject().addComponent<level::AttackDelay>();
+    attackButton.addListener(lock, "ButtonClick");
     auto& run = b.control("runbutton", &controls, "Run");
     hud.runbutton = run.gameObject().addComponent<engine::Image>();
     // Context buttons, shown by the action zones.
@@ -107,11 +118,17 @@ void buildControls(Builder& b, UIManagerObject& hud, GameObject& canvas, HudLink
         const float y = 0.1f + 0.12f * static_cast<float>(slot);
         rect(button, {0.88f, y}, {0.96f, y + 0.1f});
         button.addComponent<engine::Image>();
-        button.addComponent<engine::Button>();
-        b.image("Overlay", &button, false).setFillAmount(0.0f);
+        button.addComponent<engine::Button>().addListener(attack, kAbilityOps[slot]);
+        b.image(std::string(kAbilityNames[slot]) + "Overlay", &button, false).setFillAmount(0.0f);
         hud.AllAbilityCount.emplace_back(b.text("AllAbilityCount" + std::to_string(slot), &button));
         hud.*kAbilityFields[slot] = button;
     }
+
+    // Offered inside a try-animal zone: a video lets the player try the animal there.
+    auto& video = panel(b, "VideoButton", &controls, false, {0.4f, 0.6f}, {0.6f, 0.68f});
+    b.text("VideoButtonText", &video, "Watch a video to try this animal");
+    b.button("WatchVideo", &video, attack, "WatchVideo");
+    attack.VideoButton = video;
 
     b.button("ShowPauseMenu", &controls, hud, "ShowPauseMenu");
     links.resetPlayer = b.object("ResetPlayer", &controls);
@@ -259,7 +276,7 @@ void buildTableau(Builder& b, UIManagerObject& hud) {
 } // namespace
 
 HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHandler& tracker,
-                  level::CounterUp& stopwatch) {
+                  level::CounterUp& stopwatch, level::StartElesticAttack& attack) {
     auto& canvas = b.object("GamePlayCanvas");
     canvas.setTag("MainCanvas");
     canvas.addComponent<engine::Canvas>();
@@ -269,13 +286,14 @@ HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHand
     hud.counterUp = stopwatch;
     HudLinks links;
     links.hud = hud;
+    links.canvas = canvas;
 
     auto& map = panel(b, "map", &canvas, true, {0.02f, 0.02f}, {0.22f, 0.3f});
     map.addComponent<engine::CanvasGroup>();
     b.image("Minimap", &map);
     hud.map = map;
 
-    buildControls(b, hud, canvas, links);
+    buildControls(b, hud, canvas, links, attack);
     hud.timerText = b.text("timerText", &canvas);
 
     auto& countdown = panel(b, "TimerPanel", &canvas, true, {0.42f, 0.78f}, {0.58f, 0.83f});

@@ -15,6 +15,7 @@
 
 namespace level {
 class CounterUp;
+class StartElesticAttack;
 class ObjectiveHandler;
 class TimeController;
 class UIManagerObject;
@@ -47,16 +48,24 @@ public:
     void start() override;
 };
 
-// What the level designer set on an enemy, a prop or a volume beyond what its components hold.
+// What the level designer named an entity and what it is, for the window and the driver.
 class EntityData : public engine::Component {
 public:
     std::string id;
     std::string kind;
-    float attackingDistance = 12.0f; // enemies: where the pounce fires
-    bool isRabbit = false;           // enemies: the death counts for nothing
-    bool isEatAtEnd = false;         // enemies: the body stays as an eating spot
-    int hitCount = 2;                // towers
-    int animal = -1;                 // try-animal volumes: the animal offered
+};
+
+// Keeps the minimap route on what the current objective is about: once the route's target is met, killed or
+// gone, or the objective moves on, the route leads to the first live object the current objective links.
+class RouteToObjective : public engine::Component {
+public:
+    static constexpr float kCheckEvery = 0.5f;
+
+    void update() override;
+
+private:
+    float wait_ = 0.0f;
+    int objective_ = -1;
 };
 
 // Creates objects in one scene; components are configured before the scene wakes them.
@@ -87,13 +96,21 @@ struct HudLinks {
     engine::Ref<level::UIManagerObject> hud;
     engine::Ref<engine::Text> coinAdd;
     engine::Ref<engine::GameObject> resetPlayer; // its button is bound once the level manager exists
+    engine::Ref<engine::GameObject> canvas;
 };
+
+// The player's animal (made first of the scene's objects that act: its components are what the HUD's
+// controls call) and the follow camera rig, which it takes as its look camera and slow motion.
+engine::GameObject& buildPlayer(Builder& b);
+engine::GameObject& buildCamera(Builder& b, engine::GameObject& player);
 
 // The HUD canvas with its controller, the result screens and the tableau; fills every field of the HUD and
 // the display fields of the countdown and the objective tracker. `stopwatch` is the player's, whose text the
-// complete event and screen carry.
+// complete event and screen carry; `attack` is the player's, whose abilities and video button the HUD holds.
 HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHandler& tracker,
-                  level::CounterUp& stopwatch);
+                  level::CounterUp& stopwatch, level::StartElesticAttack& attack);
+// The tutorial overlays of the levels that have pages, on the canvas.
+void buildTutorials(Builder& b, engine::GameObject& canvas, const GameData& data);
 
 struct World {
     std::vector<engine::Ref<engine::GameObject>> looks;  // EnvJungle, EnvCity, EnvSnow
@@ -104,7 +121,12 @@ struct World {
     engine::Ref<engine::GameObject> allCoins;
 };
 
-// The environments, the forty level roots and the free-mode world (active in free mode only).
-World buildWorld(Builder& b, const GameData& data, bool freeMode);
+// The environments, the forty level roots and the free-mode world (active in free mode only); `player` is
+// what followers follow and guides ride along with.
+World buildWorld(Builder& b, const GameData& data, bool freeMode, engine::GameObject& player);
+
+// An enemy as the attack, the abilities and the markers need it (gameplay_enemies.cpp); `id` names it.
+engine::GameObject& buildEnemy(Builder& b, engine::GameObject& parent, const EnemyDef& e, bool active,
+                               engine::GameObject& player);
 
 } // namespace content::gameplay

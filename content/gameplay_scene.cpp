@@ -15,12 +15,9 @@
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
 #include "level/time_controller.h"
+#include "level/start_elestic_attack.h"
 #include "level/ui_manager_object.h"
-#include "platform/camera/follow_camera.h"
-#include "platform/camera/slow_motion.h"
-#include "platform/locomotion/animal_controller.h"
-#include "platform/locomotion/animal_input.h"
-#include "platform/locomotion/attack_volume.h"
+#include "platform/nav/nav_mesh.h"
 #include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
@@ -74,63 +71,11 @@ void place(engine::GameObject& o, const Pose& pose) {
     o.transform().setLocalEulerAngles({0.0f, pose.yaw, 0.0f});
 }
 
-namespace {
-
-constexpr float kViewRadius = 30.0f;
-constexpr float kViewAngle = 120.0f;
-constexpr float kBiteRadius = 0.8f;
-
-// The animal used in every level: the locomotion controller with its input, the bite, the view check and
-// the stopwatch. Its first child is the body whose heading the follow camera takes at the start.
-engine::GameObject& buildPlayer(Builder& b) {
-    auto& player = b.object("Player");
-    player.setTag("Player");
-    player.setLayer(gameplay::kPlayerLayer);
-    auto& bodyObject = b.object("Body", &player);
-    auto& body = bodyObject.addComponent<engine::SkinnedMeshRenderer>();
-    body.mesh = "BigCat";
-    body.localBounds = engine::Bounds{engine::Vec3{0.0f, 0.6f, 0.0f}, engine::Vec3{0.5f, 0.6f, 1.0f}};
-
-    player.addComponent<engine::Rigidbody>().setKinematic(true);
-    auto& capsule = player.addComponent<engine::CapsuleCollider>();
-    capsule.setDirection(2);
-    capsule.setRadius(0.5f);
-    capsule.setHeight(2.0f);
-    capsule.setCenter({0.0f, 0.6f, 0.0f});
-    player.addComponent<platform::locomotion::AnimalController>();
-    auto& input = player.addComponent<platform::locomotion::AnimalInput>();
-    input.attackButton = "RandomAttack";
-
-    auto& view = player.addComponent<level::FieldOfView>();
-    view.viewRadius = kViewRadius;
-    view.viewAngle = kViewAngle;
-    view.targetMask = engine::layerBit(gameplay::kEnemyLayer);
-    view.obstacleMask = engine::layerBit(gameplay::kObstacleLayer);
-    player.addComponent<level::CounterUp>();
-
-    auto& mouth = b.object("Mouth", &player);
-    mouth.transform().setLocalPosition({0.0f, 0.6f, 1.1f});
-    mouth.addComponent<platform::locomotion::AttackVolume>().radius = kBiteRadius;
-    return player;
-}
-
-// The follow camera rig of the player (switched on by the level intro or the free-mode start) and the
-// slow motion of the pounce.
-engine::GameObject& buildCamera(Builder& b, engine::GameObject& player) {
-    auto& rig = b.object("FreeLookCam", nullptr, false);
-    auto& follow = rig.addComponent<platform::camera::FollowCamera>();
-    follow.target = player.transform();
-    rig.addComponent<platform::camera::SlowMotion>();
-    auto& pivot = b.object("Pivot", &rig);
-    auto& lens = b.object("MainCamera", &pivot);
-    lens.setTag("MainCamera");
-    lens.addComponent<engine::Camera>();
-    return rig;
-}
-
-} // namespace
-
 } // namespace gameplay
+
+namespace {
+constexpr float kGroundSize = 1000.0f;
+}
 
 void buildGamePlay(engine::Scene& scene, const GameData& data) {
     using namespace gameplay;
@@ -143,8 +88,13 @@ void buildGamePlay(engine::Scene& scene, const GameData& data) {
 
     auto& player = buildPlayer(b);
     auto& rig = buildCamera(b, player);
-    HudLinks links = buildHud(b, timer, tracker, *player.getComponent<level::CounterUp>());
-    World world = buildWorld(b, data, freeMode);
+    HudLinks links = buildHud(b, timer, tracker, *player.getComponent<level::CounterUp>(),
+                              *player.getComponent<level::StartElesticAttack>());
+    buildTutorials(b, *links.canvas, data);
+    // Flat walkable ground under every level, for the route line and the walkers.
+    auto& ground = b.object("Ground");
+    ground.addComponent<platform::nav::NavRegion>().setSize({kGroundSize, kGroundSize});
+    World world = buildWorld(b, data, freeMode, player);
 
     auto& line = b.object("line");
     auto& route = line.addComponent<engine::LineRenderer>();

@@ -1,5 +1,7 @@
 #include "content/level_data.h"
 
+#include "content/level_placement.h"
+
 #include "engine/json_guard.h"
 #include "engine/json_reader.h"
 
@@ -52,10 +54,13 @@ constexpr auto kObjectiveNames = engine::enumNames<ObjectiveTypes>(
 constexpr auto kEnvironmentNames = engine::enumNames<Environment>(
     {{Environment::Jungle, "jungle"}, {Environment::City, "city"}, {Environment::Snow, "snow"}});
 constexpr auto kTriggerNames = engine::enumNames<TriggerKind>(
-    {{TriggerKind::Progress, "progress"}, {TriggerKind::Wait, "wait"}, {TriggerKind::Finish, "finish"}});
+    {{TriggerKind::Progress, "progress"}, {TriggerKind::Wait, "wait"}, {TriggerKind::Finish, "finish"},
+     {TriggerKind::Fail, "fail"}, {TriggerKind::Fall, "fall"}, {TriggerKind::Parking, "parking"}});
 constexpr auto kPropNames = engine::enumNames<PropKind>(
-    {{PropKind::Breakable, "breakable"}, {PropKind::Tower, "tower"}, {PropKind::EatSpot, "eatSpot"}});
-constexpr std::array<std::string_view, 4> kEnemyTags = {"Untagged", "EatAble", "Enemy", "Pet"};
+    {{PropKind::Breakable, "breakable"}, {PropKind::Tower, "tower"}, {PropKind::EatSpot, "eatSpot"},
+     {PropKind::Water, "water"}, {PropKind::LieDown, "lieDown"}});
+constexpr std::array<std::string_view, 5> kEnemyTags = {"Untagged", "EatAble", "Enemy", "Pet", "park"};
+constexpr int kMaxTowerHits = 10;
 
 using engine::shownJson;
 
@@ -158,8 +163,14 @@ public:
         for (std::size_t i = 0; i < objectives.size(); ++i)
             level_.objectives.push_back(readObjective(objectives[i], i));
         if (f.has("intro")) readIntro(f.required("intro"));
+        level_.arrow = f.boolean("arrow", false);
+        level_.route = f.text("route", std::string());
+        if (!level_.route.empty() && !ids_.count(level_.route))
+            place_.fail("route", "names \"" + level_.route + "\", which is no enemy, trigger or prop of this level");
+        level_.tutorial = readTutorial(f);
 
         checkLevel();
+        checkPlacement(level_, place_);
         return std::move(level_);
     }
 
@@ -167,7 +178,8 @@ private:
     static std::initializer_list<std::string_view> knownFields() {
         static const std::initializer_list<std::string_view> known = {
             "level",      "statement",     "reward",     "time",    "environment", "spawn", "target", "counter",
-            "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers",    "props", "coins", "intro"};
+            "autoAttack", "cutSceneDelay", "objectives", "enemies", "triggers",    "props", "coins", "intro",
+            "arrow",      "route",         "tutorial"};
         return known;
     }
 
@@ -238,6 +250,17 @@ private:
         intro.toDisable = ids("toDisable", true);
     }
 
+    std::vector<TutorialPage> readTutorial(const Fields& f) {
+        std::vector<TutorialPage> pages;
+        const json& list = f.array("tutorial", true, kMaxTutorialPages);
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = indexed("tutorial", i);
+            const Fields t(list[i], place_, at + ".", "a tutorial page", {"title", "text"});
+            pages.push_back({t.text("title"), t.text("text")});
+        }
+        return pages;
+    }
+
     void claimId(const std::string& id, const std::string& path) {
         if (!validId(id)) place_.fail(path, "must use letters, digits, '_' and '-' only, got \"" + id + "\"");
         if (!ids_.insert(id).second) place_.fail(path, "\"" + id + "\" is used by another entity of this level");
@@ -249,7 +272,8 @@ private:
             const std::string at = indexed("enemies", i);
             const Fields e(enemies[i], place_, at + ".", "an enemy",
                            {"id", "kind", "position", "yaw", "tag", "health", "hostile", "wanderRadius",
-                            "attackingDistance", "isRabbit", "isEatAtEnd"});
+                            "detectionRadius", "biteCooldown", "attackingDistance", "markable", "isRabbit",
+                            "isEatAtEnd", "deathReplacement", "contactPoint", "follow"});
             EnemyDef s;
             s.id = e.text("id");
             claimId(s.id, e.path("id"));
@@ -259,16 +283,25 @@ private:
             s.health = e.number("health", 1.0f, 100000.0f, 100.0f);
             s.hostile = e.boolean("hostile", false);
             s.wanderRadius = e.number("wanderRadius", 0.0f, 200.0f, 6.0f);
+            s.detectionRadius = e.number("detectionRadius", 0.0f, 200.0f, 12.0f);
+            s.biteCooldown = e.number("biteCooldown", 0.2f, 30.0f, 1.5f);
+            if ((e.has("detectionRadius") || e.has("biteCooldown")) && !s.hostile)
+                place_.fail(e.path(e.has("biteCooldown") ? "biteCooldown" : "detectionRadius"),
+                            "belongs to hostile enemies only (this one never attacks)");
             s.attackingDistance = e.number("attackingDistance", 0.5f, 100.0f, 12.0f);
+            s.markable = e.boolean("markable", true);
             s.isRabbit = e.boolean("isRabbit", false);
             s.isEatAtEnd = e.boolean("isEatAtEnd", false);
+            s.deathReplacement = e.text("deathReplacement", std::string());
+            if (e.has("contactPoint")) s.contactPoint = e.vec3("contactPoint");
+            s.follow = e.boolean("follow", false);
             level_.enemies.push_back(std::move(s));
         }
         const json& triggers = f.array("triggers", true);
         for (std::size_t i = 0; i < triggers.size(); ++i) {
             const std::string at = indexed("triggers", i);
             const Fields t(triggers[i], place_, at + ".", "a trigger",
-                           {"id", "kind", "position", "yaw", "size", "tagGame"});
+                           {"id", "kind", "position", "yaw", "size", "tagGame", "parked"});
             TriggerDef s;
             s.id = t.text("id");
             claimId(s.id, t.path("id"));
@@ -277,7 +310,12 @@ private:
             s.size = t.vec3("size", engine::Vec3{4.0f, 3.0f, 4.0f}, true);
             if (t.has("tagGame") && s.kind != TriggerKind::Progress)
                 place_.fail(t.path("tagGame"), "belongs to progress triggers only");
-            s.tagGame = t.text("tagGame", std::string("Player"));
+            s.tagGame = t.text("tagGame", std::string(kPlayerTag));
+            if (t.has("parked") != (s.kind == TriggerKind::Parking))
+                place_.fail(t.path("parked"), s.kind == TriggerKind::Parking
+                                                  ? "is missing (a parking spot names the \"park\" enemy brought there)"
+                                                  : "belongs to parking triggers only");
+            if (s.kind == TriggerKind::Parking) s.parked = t.text("parked");
             level_.triggers.push_back(std::move(s));
         }
         const json& props = f.array("props", true);
@@ -290,7 +328,7 @@ private:
 public:
     static PropDef readProp(const json& node, const Place& place, std::size_t i, std::set<std::string>* ids) {
         const std::string at = indexed("props", i);
-        const Fields p(node, place, at + ".", "a prop", {"id", "kind", "position", "yaw", "hits"});
+        const Fields p(node, place, at + ".", "a prop", {"id", "kind", "position", "yaw", "hitCount", "materials"});
         PropDef s;
         s.id = p.text("id");
         if (!validId(s.id))
@@ -299,8 +337,21 @@ public:
             place.fail(p.path("id"), "\"" + s.id + "\" is used by another entity of this level");
         s.kind = p.choice("kind", kPropNames);
         s.pose = p.pose();
-        if (p.has("hits") && s.kind != PropKind::Tower) place.fail(p.path("hits"), "belongs to towers only");
-        s.hits = p.integer("hits", 0, 10, 2);
+        for (const char* field : {"hitCount", "materials"})
+            if (p.has(field) && s.kind != PropKind::Tower) place.fail(p.path(field), "belongs to towers only");
+        s.hitCount = static_cast<int>(p.integer("hitCount", 0, kMaxTowerHits, 2));
+        const json& materials = p.array("materials", s.kind != PropKind::Tower, kMaxTowerHits);
+        for (std::size_t k = 0; k < materials.size(); ++k) {
+            if (!materials[k].is_string() || materials[k].get<std::string>().empty())
+                place.fail(p.path(indexed("materials", k)), "must be the name of a material, got " + shownJson(materials[k]));
+            s.materials.push_back(materials[k].get<std::string>());
+        }
+        // The tower takes materials[hitCount] after each counted hit, down to materials[0].
+        if (s.kind == PropKind::Tower && s.materials.size() != static_cast<std::size_t>(s.hitCount))
+            place.fail(p.path("materials"), "holds " + std::to_string(s.materials.size()) +
+                                                (s.materials.size() == 1 ? " material" : " materials") + " but hitCount is " +
+                                                std::to_string(s.hitCount) +
+                                                " (a tower shows one material per remaining hit)");
         return s;
     }
 
@@ -344,6 +395,12 @@ private:
             const EnemyDef* enemy = level_.enemy(ref);
             if (!enemy) place_.fail(path, "names \"" + ref + "\", which is neither an enemy nor a tower");
             if (enemy->isRabbit) place_.fail(path, "names \"" + ref + "\", whose death never counts (isRabbit)");
+            if (!enemy->deathReplacement.empty())
+                place_.fail(path, "names \"" + ref + "\", whose body is replaced at death, which never counts "
+                                  "(deathReplacement)");
+            if (!enemy->markable)
+                place_.fail(path, "names \"" + ref + "\", which cannot be marked (markable is false), so the "
+                                  "pounce never reaches it");
             if (enemy->tag == "Pet") place_.fail(path, "names \"" + ref + "\", a pet the animal never harms");
             if (!killTargets_.insert(ref).second)
                 place_.fail(path, "names \"" + ref + "\", already a target of an earlier Kill objective");
@@ -355,16 +412,20 @@ private:
         for (const auto& link : s.objects) {
             // A finish trigger ends the level itself, so an objective that leads there is met by arriving.
             if (const TriggerDef* t = level_.trigger(link.ref))
-                if (t->kind == TriggerKind::Progress || t->kind == TriggerKind::Wait || t->kind == TriggerKind::Finish)
+                if (t->kind == TriggerKind::Progress || t->kind == TriggerKind::Wait ||
+                    t->kind == TriggerKind::Finish || t->kind == TriggerKind::Parking)
                     return;
+            // The body of an enemy killed just before stays to be eaten, and the eating bar reports.
+            if (const EnemyDef* e = level_.enemy(link.ref))
+                if (e->isEatAtEnd) return;
             if (const PropDef* p = level_.prop(link.ref)) {
                 if (p->kind == PropKind::EatSpot) return;
                 if (p->kind == PropKind::Breakable && level_.counter == level::PointsBar::PointsCounter) return;
             }
         }
         place_.fail(o.path("objects"), "link nothing that can meet this " + std::string(objectiveTypeName(s.type)) +
-                                           " objective (a progress, wait or finish trigger, an eating spot, or "
-                                           "breakable props in a points level)");
+                                           " objective (a progress, wait, finish or parking trigger, an eating "
+                                           "spot, a body left to eat, or breakable props in a points level)");
     }
 
     void checkLevel() {
@@ -372,7 +433,8 @@ private:
         // objective happens to be current.
         for (std::size_t i = 0; i < level_.triggers.size(); ++i) {
             const TriggerDef& t = level_.triggers[i];
-            if (t.kind != TriggerKind::Finish && !level_.isLinked(t.id))
+            const bool live = t.kind == TriggerKind::Finish || t.kind == TriggerKind::Fail || t.kind == TriggerKind::Fall;
+            if (!live && !level_.isLinked(t.id))
                 place_.fail(indexed("triggers", i) + ".id", "\"" + t.id + "\" is a " +
                                                                 std::string(triggerKindName(t.kind)) +
                                                                 " trigger that no objective links");
@@ -476,7 +538,7 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) try {
     for (std::size_t i = 0; i < animals.size(); ++i) {
         place.setEntry(indexed("animals", i));
         const Fields a(animals[i], place, "", "a roaming animal",
-                       {"animal", "kind", "position", "yaw", "health", "hostile", "wanderRadius"});
+                       {"animal", "kind", "position", "yaw", "health", "hostile", "wanderRadius", "biteCooldown"});
         RoamingAnimalDef s;
         s.animal = a.integer("animal", 0, INT_MAX);
         if (s.animal != static_cast<int>(i))
@@ -487,6 +549,7 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) try {
         s.health = a.number("health", 1.0f, 100000.0f, 100.0f);
         s.hostile = a.boolean("hostile", true);
         s.wanderRadius = a.number("wanderRadius", 0.0f, 500.0f, 12.0f);
+        s.biteCooldown = a.number("biteCooldown", 0.2f, 30.0f, 1.5f);
         w.animals.push_back(std::move(s));
     }
 
@@ -499,8 +562,10 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file) try {
     const json& props = f.array("props", true);
     for (std::size_t i = 0; i < props.size(); ++i) {
         PropDef p = LevelReader::readProp(props[i], place, i, &ids);
-        if (p.kind != PropKind::Breakable)
-            place.fail(indexed("props", i) + ".kind", "must be \"breakable\" in the free-mode world");
+        // Eating reports progress to the objectives, which a free run does not have.
+        if (p.kind != PropKind::Breakable && p.kind != PropKind::Water && p.kind != PropKind::LieDown)
+            place.fail(indexed("props", i) + ".kind",
+                       "must be \"breakable\", \"water\" or \"lieDown\" in the free-mode world");
         w.props.push_back(std::move(p));
     }
 

@@ -14,14 +14,20 @@
 //   name, default "None"), autoAttack (default true), cutSceneDelay (default 2 s),
 //   objectives [{type "Secure"/"Kill"/"Rescue", count (Kill only: its number of targets), objects [{ref,
 //   disableOnNext}]}], enemies [{id, kind, position, yaw, tag, health, hostile, wanderRadius,
-//   attackingDistance, isRabbit, isEatAtEnd}], triggers [{id, kind "progress"/"wait"/"finish", position, yaw,
-//   size, tagGame}], props [{id, kind "breakable"/"tower"/"eatSpot", position, yaw, hits}], coins [[x,y,z]],
+//   detectionRadius, biteCooldown, attackingDistance, markable, isRabbit, isEatAtEnd, deathReplacement (the
+//   kind left in its place), contactPoint [x,y,z], follow}], triggers [{id, kind "progress"/"wait"/"finish"/
+//   "fail"/"fall"/"parking", position, yaw, size, tagGame (progress), parked (parking: the id of its "park"
+//   enemy)}], props [{id, kind "breakable"/"tower"/"eatSpot"/"water"/"lieDown", position, yaw, hitCount and
+//   materials (towers: one material per remaining hit)}], coins [[x,y,z]], arrow (an arrow over the animal
+//   points at the level's "Enemy"), route (the id the minimap route leads to), tutorial [{title, text}],
 //   intro {cam {position, yaw, pitch}, camDummie {position, yaw, pitch}, dontRotate, toEnable [ids],
 //   toDisable [ids], disableThingDelay} (optional: the intro camera, the pose it takes, entities shown only
 //   while the statement is up, and unlinked entities hidden then, disableThingDelay s after the start).
 // free_world.json: runSeconds, spawnPoints [{position, yaw}], animals [{animal (= its index), kind, position,
-//   yaw, health, hostile, wanderRadius}], coins, props (breakable only), tryAnimals [{animal, position, yaw, size}].
-// Unknown fields are refused, so a misspelt one never falls back to its default unnoticed.
+//   yaw, health, hostile, wanderRadius, biteCooldown}], coins, props (breakable, water, lieDown), tryAnimals
+//   [{animal, position, yaw, size}].
+// Unknown fields are refused, so a misspelt one never falls back to its default unnoticed. Beyond each field,
+// what the attack, the enemies and the triggers need of the placing is checked too (level_placement.cpp).
 #include "engine/math.h"
 #include "level/objective_types.h"
 #include "profile/game_rules.h"
@@ -54,7 +60,16 @@ inline constexpr std::string_view kBreakableTag = "Props";
 inline constexpr std::string_view kTowerTag = "Tower";
 inline constexpr std::string_view kCoinTag = "coin";
 inline constexpr std::string_view kFinishTag = "Finish";
+inline constexpr std::string_view kFailTag = "Failed";
+inline constexpr std::string_view kParkTag = "park";
+inline constexpr std::string_view kRunnerTag = "Enemy"; // what the arrow points at
+inline constexpr std::string_view kPlayerTag = "Player";
 inline constexpr std::string_view kTryAnimalTag = "TryAnimal";
+// Points a breakable prop is worth, and the running total above which points report progress outside free
+// mode (a level that is not about points must never get there).
+inline constexpr int kPropPoints = 40;
+inline constexpr int kPointsForProgress = 1000;
+inline constexpr std::size_t kMaxTutorialPages = 8;
 // Layer of eating spots (the bodies that stay as action zones).
 inline constexpr int kEatSpotLayer = 20;
 
@@ -69,16 +84,24 @@ struct EnemyDef {
     std::string id;
     std::string kind; // what the figure is ("Goat", "Hunter", ...), also its object's name
     Pose pose;
-    std::string tag = "Untagged"; // "EatAble" (carried prey), "Enemy" (scripted runner), "Pet" or "Untagged"
+    // "EatAble" (carried prey), "Enemy" (what the arrow points at), "Pet" (never harmed), "park" (led to a
+    // parking spot) or "Untagged"
+    std::string tag = "Untagged";
     float health = 100.0f;
     bool hostile = false; // attacks the player's animal
     float wanderRadius = 6.0f;
+    float detectionRadius = 12.0f;   // a hostile one notices the animal this close
+    float biteCooldown = 1.5f;       // seconds between its bites (each bite is the game's 20-point hit)
     float attackingDistance = 12.0f; // where the pounce fires
+    bool markable = true;            // its marker can be shown (AIShowForAttack.ShowForElecticAttack)
     bool isRabbit = false;           // its death counts for nothing
     bool isEatAtEnd = false;         // its body stays as an eating spot
+    std::string deathReplacement;    // what is left in its place at death (its kind); empty: the body
+    std::optional<engine::Vec3> contactPoint; // where its bites land, local; the default sits at its mouth
+    bool follow = false;             // follows the player's animal once it appears
 };
 
-enum class TriggerKind { Progress, Wait, Finish };
+enum class TriggerKind { Progress, Wait, Finish, Fail, Fall, Parking };
 
 struct TriggerDef {
     std::string id;
@@ -86,15 +109,22 @@ struct TriggerDef {
     Pose pose;
     engine::Vec3 size{4.0f, 3.0f, 4.0f};
     std::string tagGame = "Player"; // progress volumes: the tag that reports
+    std::string parked;             // parking spots: the id of the "park" enemy to bring there
 };
 
-enum class PropKind { Breakable, Tower, EatSpot };
+enum class PropKind { Breakable, Tower, EatSpot, Water, LieDown };
 
 struct PropDef {
     std::string id;
     PropKind kind = PropKind::Breakable;
     Pose pose;
-    int hits = 2; // towers: hits taken before the one that destroys it
+    int hitCount = 2;                   // towers: hits counted before the one that destroys it
+    std::vector<std::string> materials; // towers: the look at each remaining hit count, materials[hitCount-1] first
+};
+
+struct TutorialPage {
+    std::string title;
+    std::string text;
 };
 
 struct LinkDef {
@@ -140,6 +170,9 @@ struct LevelDef {
     std::vector<TriggerDef> triggers;
     std::vector<PropDef> props;
     std::vector<engine::Vec3> coins;
+    bool arrow = false;   // an arrow over the animal points at the level's "Enemy"
+    std::string route;    // id the minimap route leads to; empty: no route
+    std::vector<TutorialPage> tutorial; // the overlay shown until the tutorial is done
     IntroDef intro;
 
     // The entity of that id, or nothing.
@@ -157,6 +190,7 @@ struct RoamingAnimalDef {
     float health = 100.0f;
     bool hostile = true;
     float wanderRadius = 12.0f;
+    float biteCooldown = 1.5f;
 };
 
 struct TryAnimalDef {
@@ -170,7 +204,7 @@ struct FreeWorldDef {
     std::vector<Pose> spawnPoints;
     std::vector<RoamingAnimalDef> animals; // index = animal number
     std::vector<engine::Vec3> coins;
-    std::vector<PropDef> props; // breakable props only
+    std::vector<PropDef> props; // breakable props, water and lie-down spots
     std::vector<TryAnimalDef> tryAnimals;
 };
 

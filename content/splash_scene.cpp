@@ -7,6 +7,7 @@
 #include "rewards/adjust_custom_event.h"
 #include "rewards/firebasecall.h"
 #include "rewards/pref_listner.h"
+#include "rewards/rewarded_ads_controller.h"
 
 namespace content {
 
@@ -34,6 +35,8 @@ void buildAnalytics(engine::Scene& scene) {
     scene.createObject("ABTestController").addComponent<rewards::ABTestController>();
     scene.createObject("AdjustCustomEvent").addComponent<rewards::AdjustCustomEvent>();
     scene.createObject("UseOfPrefListner").addComponent<rewards::UseOfPrefListner>();
+    // Every rewarded-video request of the game (an empty ability, a try-animal zone) goes through it.
+    scene.createObject("RewardedAdsController").addComponent<rewards::RewardedAdsController>();
 }
 } // namespace
 

@@ -10,12 +10,12 @@ void bindObjectiveOperations(engine::Operations& ops);    // objective_handler.c
 void bindHudOperations(engine::Operations& ops);          // hud_operations.cpp
 void bindLevelEndOperations(engine::Operations& ops);     // level_complete_script.cpp
 void bindEnemyOperations(engine::Operations& ops);        // enemy_operations.cpp
+void bindAttackOperations(engine::Operations& ops);       // start_elestic_attack.cpp
 void bindTriggerOperations(engine::Operations& ops);        // trigger_object.cpp
 void bindGuidanceOperations(engine::Operations& ops);       // level_guidance.cpp
 void bindSceneComponentOperations(engine::Operations& ops); // scene_components.cpp
 void bindSceneMotionOperations(engine::Operations& ops);    // scene_motion.cpp
 void bindTutorialOperations(engine::Operations& ops);       // tutorials.cpp
-void bindAttackOperations(engine::Operations& ops);       // start_elestic_attack.cpp
 
 void registerOperations(engine::Operations& ops) {
     bindLevelManagerOperations(ops);
@@ -24,12 +24,12 @@ void registerOperations(engine::Operations& ops) {
     bindHudOperations(ops);
     bindLevelEndOperations(ops);
     bindEnemyOperations(ops);
+    bindAttackOperations(ops);
     bindTriggerOperations(ops);
     bindGuidanceOperations(ops);
     bindSceneComponentOperations(ops);
     bindSceneMotionOperations(ops);
     bindTutorialOperations(ops);
-    bindAttackOperations(ops);
 }
 
 } // namespace level

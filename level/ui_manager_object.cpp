@@ -192,13 +192,23 @@ void UIManagerObject::ShowLevelComplete() {
 }
 
 void UIManagerObject::ShowLevelFailAfter(float time, const std::string& LevelFailStatment) {
+    if (completeShowing()) return;
     HideGamePlay();
     statment = LevelFailStatment;
     rewards::Data_GF::SendFailEvent(levelPlayed(), LevelFailStatment);
     invoke("LevelFail", time);
 }
 
+// Once the complete screen is up the level is won: a failure reported late (a death during the tableau)
+// would freeze its pay-out under the failed screen.
+bool UIManagerObject::completeShowing() {
+    if (!levelCompleteMenu || !levelCompleteMenu->activeSelf()) return false;
+    engine().log().debug("level failed after its complete screen showed; the completion stands");
+    return true;
+}
+
 void UIManagerObject::LevelFail() {
+    if (completeShowing()) return;
     HideGamePlay();
     hud::setActive(levelFailMenu, true);
     const int mode = PrefsManager::GetLevelMode();

@@ -187,6 +187,7 @@ private:
     void leaveScene(const std::string& sceneName);
     void arrangeTableau(level::TargetAnimal targetAnimal);
     void setOverlayFill(const engine::Ref<engine::GameObject>& button, float fillValue);
+    bool completeShowing();
     void playClick();
 };
 

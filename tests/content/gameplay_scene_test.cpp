@@ -2,11 +2,15 @@
 #include "content/gameplay_scene.h"
 #include "content/level_data.h"
 
+#include "engine/input.h"
 #include "engine/render_model.h"
 #include "engine/scene.h"
 #include "engine/ui.h"
 #include "engine/transform.h"
 #include "engine_fixture.h"
+#include "level/ai_show_for_attack.h"
+#include "level/change_canvas_group.h"
+#include "level/enemy_animal_ai.h"
 #include "level/level_intro.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
@@ -332,6 +336,122 @@ TEST_F(GamePlayData, AFileWithAMistakeStopsTheGameBeforeAnythingIsRegistered) {
     }
     EXPECT_EQ(engine().scenes().sceneCountInBuildSettings(), 0);
     EXPECT_FALSE(engine().operations().hasType("UIManagerObject"));
+}
+
+} // namespace
+
+namespace {
+
+class GamePlayCombatTest : public GamePlaySceneTest {
+protected:
+    // Closes the statement, so play runs.
+    void startPlay(int levelNumber) {
+        play("challange", levelNumber);
+        stepSeconds(10.0);
+        level::UIManagerObject::Instance()->DisableObjectivePanel();
+        stepFrames(2);
+    }
+    engine::GameObject& player() { return *manager().selectPlayer; }
+    engine::Input& input() { return engine().service<engine::Input>(); }
+    void putPlayer(const engine::Vec3& at, float yaw) {
+        player().transform().setPosition(at);
+        player().transform().setEulerAngles({0.0f, yaw, 0.0f});
+    }
+};
+
+// The bite of the animal's mouth counts a tower's hits and breaks it after them, as a kill of its objective.
+TEST_F(GamePlayCombatTest, BitesBreakALevelsTowerAfterItsHits) {
+    startPlay(11);
+    const auto& def = data_.levels[10];
+    const auto& towerDef = def.props[0];
+    auto* tower = engine().find(towerDef.id);
+    ASSERT_NE(tower, nullptr);
+    putPlayer(towerDef.pose.position + engine::Vec3{0.0f, 0.0f, -2.1f}, 0.0f);
+    auto tracker = level::ObjectiveHandler::Instance();
+    const int before = tracker->Enemies;
+    for (int bite = 0; bite <= towerDef.hitCount; ++bite) {
+        input().pressButton("RandomAttack");
+        stepSeconds(1.2);
+    }
+    EXPECT_EQ(tracker->Enemies, before - 1);
+    EXPECT_EQ(tower->tag(), "Untagged");
+}
+
+} // namespace
+
+namespace {
+
+// Every enemy of every level carries the settings its data gives, and its marker button attacks it.
+TEST_F(GamePlaySceneTest, EveryEnemyIsBuiltWithItsDataAndAMarkerButtonThatAttacksIt) {
+    for (const auto& def : data_.levels) {
+        SCOPED_TRACE("level " + std::to_string(def.number));
+        play("challange", def.number);
+        auto& root = *manager().Levels[static_cast<std::size_t>(def.number - 1)];
+        for (const auto& e : def.enemies) {
+            SCOPED_TRACE(e.id);
+            auto* o = root.transform().find(e.id);
+            ASSERT_NE(o, nullptr);
+            auto* show = o->gameObject().getComponent<level::AIShowForAttack>();
+            auto* ai = o->gameObject().getComponent<level::EnemyAnimalAi>();
+            ASSERT_TRUE(show && ai);
+            EXPECT_EQ(show->attackingDistance, e.attackingDistance);
+            EXPECT_EQ(show->ShowForElecticAttack, e.markable);
+            EXPECT_EQ(show->isRabbit, e.isRabbit);
+            EXPECT_EQ(show->isEatAtEnd, e.isEatAtEnd);
+            EXPECT_EQ(show->deathReplacement, !e.deathReplacement.empty());
+            EXPECT_EQ(ai->attackCooldown, e.biteCooldown);
+            EXPECT_EQ(ai->targetTag.empty(), !e.hostile);
+            EXPECT_EQ(o->gameObject().tag(), e.tag);
+            ASSERT_TRUE(show->hudShow && show->renderer);
+            // The pounce enables the ragdoll capsule of the second child.
+            EXPECT_EQ(&show->renderer->transform(), &o->child(1));
+            auto* button = show->hudShow->transform().find("ButtonSetTarget");
+            ASSERT_NE(button, nullptr);
+            auto* tap = button->gameObject().getComponent<level::ChangeCanvasGroup>();
+            ASSERT_NE(tap, nullptr);
+            EXPECT_EQ(tap->AiPlayer.get(), o);
+        }
+    }
+}
+
+// The volumes a level designer places do what their kind says when the animal walks in.
+TEST_F(GamePlayCombatTest, FailAndFallVolumesFailTheLevelWithTheirOwnStatement) {
+    struct Case {
+        int level;
+        const char* volume;
+        std::string statement;
+    };
+    const Case cases[] = {{4, "highway", "Crashed!!! \n Drive carefully."}, {9, "gorge", "Beware fall from Height."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volume);
+        restart();
+        content::install(engine());
+        startPlay(c.level);
+        auto* volume = engine().find(c.volume);
+        ASSERT_NE(volume, nullptr);
+        putPlayer(volume->transform().position(), 0.0f);
+        stepSeconds(2.5);
+        auto hud = level::UIManagerObject::Instance();
+        EXPECT_TRUE(hud->levelFailMenu->activeSelf());
+        EXPECT_EQ(hud->LevelfailSetment->text, c.statement);
+    }
+}
+
+// The cub follows its mother into the den; two seconds of standing there rescue it.
+TEST_F(GamePlayCombatTest, TheCubLedIntoItsDenMeetsTheRescueObjective) {
+    startPlay(14);
+    auto tracker = level::ObjectiveHandler::Instance();
+    tracker->Progressed(); // the gorillas and the cage: the den's objective is current
+    tracker->Progressed();
+    stepSeconds(1.0);
+    ASSERT_EQ(tracker->Progress, 2);
+    auto* cub = engine().find("cub");
+    auto* den = engine().find("den");
+    ASSERT_TRUE(cub && den && cub->activeInHierarchy());
+    putPlayer(den->transform().position() + engine::Vec3{1.0f, 0.0f, 0.0f}, 0.0f);
+    stepSeconds(4.0);
+    EXPECT_EQ(tracker->Progress, 3);
+    EXPECT_EQ(engine().find("cub"), nullptr) << "home: the parked cub is gone";
 }
 
 } // namespace

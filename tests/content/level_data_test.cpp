@@ -11,6 +11,7 @@
 #include <functional>
 #include <set>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 using content::DataError;
@@ -91,8 +92,8 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
          [](json& f) {
              levelOf(f, 3)["objectives"][0]["objects"] = json::array({{{"ref", "sheep_a"}}});
          },
-         L + "level 3: objectives[0].objects link nothing that can meet this Secure objective (a progress, wait or "
-             "finish trigger, an eating spot, or breakable props in a points level)"},
+         L + "level 3: objectives[0].objects link nothing that can meet this Secure objective (a progress, wait, "
+             "finish or parking trigger, an eating spot, a body left to eat, or breakable props in a points level)"},
         {"progress trigger no objective links",
          [](json& f) {
              levelOf(f, 1)["triggers"] =
@@ -141,6 +142,112 @@ TEST(LevelData, ABrokenLevelFileIsRefusedNamingTheFileTheLevelAndTheField) {
     }
 }
 
+// What the pounce, the enemies and the triggers need of the placing: a level that misplaces it could not be
+// won by play, or would wait for a tag nothing carries, and is refused naming the level and the field.
+TEST(LevelData, ALevelThatMisplacesWhatPlayNeedsIsRefusedNamingTheLevelAndTheField) {
+    const std::string L = std::string(kLevels) + ": ";
+    const auto enemy = [](json& f, int level, const char* id) -> json& {
+        for (auto& e : levelOf(f, level)["enemies"])
+            if (e["id"] == id) return e;
+        throw std::logic_error(std::string("no enemy ") + id);
+    };
+    const Broken cases[] = {
+        {"kill target that cannot be marked", [&](json& f) { enemy(f, 8, "wolf_a")["markable"] = false; },
+         L + "level 8: objectives[0].objects[0].ref names \"wolf_a\", which cannot be marked (markable is false), so "
+             "the pounce never reaches it"},
+        {"kill target replaced at death", [&](json& f) { enemy(f, 16, "bear_b")["deathReplacement"] = "Bear Hide"; },
+         L + "level 16: objectives[0].objects[1].ref names \"bear_b\", whose body is replaced at death, which never "
+             "counts (deathReplacement)"},
+        {"tower short of materials", [](json& f) { levelOf(f, 11)["props"][1]["materials"] = {"TowerRuined"}; },
+         L + "level 11: props[1].materials holds 1 material but hitCount is 2 (a tower shows one material per "
+             "remaining hit)"},
+        {"tower without materials", [](json& f) { levelOf(f, 27)["props"][2].erase("materials"); },
+         L + "level 27: props[2].materials is missing"},
+        {"materials on a crate", [](json& f) { levelOf(f, 19)["props"][0]["materials"] = {"Oak"}; },
+         L + "level 19: props[0].materials belongs to towers only"},
+        {"progress tag nothing carries", [](json& f) { levelOf(f, 3)["triggers"][0]["tagGame"] = "Plyer"; },
+         L + "level 3: triggers[0].tagGame is \"Plyer\", which nothing in this level carries (the animal is "
+             "\"Player\"; an enemy carries its tag)"},
+        {"parking spot for a gorilla", [](json& f) { levelOf(f, 14)["triggers"][1]["parked"] = "gorilla_a"; },
+         L + "level 14: triggers[1].parked names \"gorilla_a\", which is no enemy of this level tagged \"park\""},
+        {"parking spot without its parked one", [](json& f) { levelOf(f, 14)["triggers"][1].erase("parked"); },
+         L + "level 14: triggers[1].parked is missing (a parking spot names the \"park\" enemy brought there)"},
+        {"park tag no spot reads",
+         [&](json& f) {
+             auto& hare = enemy(f, 2, "hare");
+             hare["tag"] = "park";
+             hare["markable"] = false;
+         },
+         L + "level 2: enemies[2].tag is \"park\", which only a parking spot reads, and no parking trigger of this "
+             "level names \"hare\""},
+        {"pet that can be marked", [&](json& f) { enemy(f, 5, "fawn")["markable"] = true; },
+         L + "level 5: enemies[4].markable must be false for a \"Pet\" enemy: the pounce on a marked one kills it"},
+        {"pet that fights", [&](json& f) { enemy(f, 10, "calf")["hostile"] = true; },
+         L + "level 10: enemies[3].hostile is true for a pet, which the animal can never fight back"},
+        {"follower that fights", [&](json& f) { enemy(f, 14, "cub")["hostile"] = true; },
+         L + "level 14: enemies[2].follow is true for a hostile enemy, which chases the animal instead"},
+        {"bite rate on prey that never bites", [&](json& f) { enemy(f, 1, "goat")["biteCooldown"] = 1.0; },
+         L + "level 1: enemies[0].biteCooldown belongs to hostile enemies only (this one never attacks)"},
+        {"eating spot kept and replaced", [&](json& f) { enemy(f, 11, "lookout")["isEatAtEnd"] = true; },
+         L + "level 11: enemies[0].deathReplacement swaps the body that isEatAtEnd keeps to be eaten"},
+        {"body to eat amid a pack", [&](json& f) { enemy(f, 8, "wolf_a")["isEatAtEnd"] = true; },
+         L + "level 8: enemies[0].isEatAtEnd leaves a body whose eating reports progress, so \"wolf_a\" must be the "
+             "only target of a Kill objective whose next objective links it to be eaten"},
+        {"eating spot no objective links",
+         [](json& f) {
+             levelOf(f, 1)["props"] = json::array({{{"id", "snack"}, {"kind", "eatSpot"}, {"position", {3, 0, 3}}}});
+         },
+         L + "level 1: props[0].id \"snack\" is an eating spot that no objective links: eating there would report "
+             "progress for whichever objective is current"},
+        {"fail volume over the spawn", [](json& f) { levelOf(f, 4)["triggers"][1]["position"] = {0, 0, -30}; },
+         L + "level 4: triggers[1].position puts this fail volume over the spawn point, so the level fails as it "
+             "starts"},
+        {"fall volume over the finish", [](json& f) { levelOf(f, 17)["triggers"][3]["position"] = {0, 0, 58}; },
+         L + "level 17: triggers[3].position puts this fall volume over trigger \"waterfall\", which the player "
+             "could reach only by failing"},
+        {"fall volume over a coin", [](json& f) { levelOf(f, 28)["triggers"][2]["position"] = {0, 0, 30}; },
+         L + "level 28: triggers[2].position puts this fall volume over coins[10], which the player could reach only "
+             "by failing"},
+        {"second arrow target", [&](json& f) { enemy(f, 24, "wolf_b")["tag"] = "Enemy"; },
+         L + "level 24: enemies[1].tag is \"Enemy\" a second time: the arrow and the scripted runs follow the first "
+             "one found only"},
+        {"arrow with nothing to point at", [](json& f) { levelOf(f, 8)["arrow"] = true; },
+         L + "level 8: arrow is set, but no enemy of this level is tagged \"Enemy\" (the arrow points at it)"},
+        {"arrow at a later target",
+         [&](json& f) {
+             enemy(f, 13, "dino")["tag"] = "Enemy";
+             levelOf(f, 13)["arrow"] = true;
+         },
+         L + "level 13: arrow points at \"dino\", which appears only with objectives[1]: the arrow picks its target "
+             "as play starts"},
+        {"route to nowhere", [](json& f) { levelOf(f, 3)["route"] = "nowhere"; },
+         L + "level 3: route names \"nowhere\", which is no enemy, trigger or prop of this level"},
+        {"route into a fall", [](json& f) { levelOf(f, 9)["route"] = "gorge"; },
+         L + "level 9: route leads to \"gorge\", a fall volume"},
+        {"crates enough to report progress",
+         [](json& f) {
+             auto& props = levelOf(f, 4)["props"];
+             for (int i = 0; i < 23; ++i)
+                 props.push_back({{"id", "extra_" + std::to_string(i)}, {"kind", "breakable"},
+                                  {"position", {-20, 0, -40 + 3 * i}}});
+         },
+         L + "level 4: props hold 27 breakable props, worth 1080 points: above 1000 they report progress in a level "
+             "that does not count points"},
+        {"points level that cannot reach its total",
+         [](json& f) {
+             for (int i = 25; i < 30; ++i) levelOf(f, 19)["props"][static_cast<std::size_t>(i)]["kind"] = "water";
+         },
+         L + "level 19: props hold 25 breakable props, worth 1000 points, but a points level is met only above 1000"},
+        {"tutorial page without its text", [](json& f) { levelOf(f, 1)["tutorial"][1].erase("text"); },
+         L + "level 1: tutorial[1].text is missing"},
+    };
+    for (const auto& c : cases) {
+        json file = realLevels();
+        c.edit(file);
+        EXPECT_EQ(refusal(content::parseLevels, file.dump(), kLevels), c.message) << c.what;
+    }
+}
+
 TEST(LevelData, TextThatIsNotJsonOrTooDeepIsRefusedNamingTheFile) {
     for (const std::string& text : {std::string("{\"levels\": ["), std::string(40, '[') + std::string(40, ']')}) {
         const std::string message = refusal(content::parseLevels, text, kLevels);
@@ -169,8 +276,8 @@ TEST(LevelData, ABrokenFreeWorldIsRefusedNamingTheEntryAndTheField) {
          W + "animals must hold one roaming animal for each of the 9 animal numbers 0 to 8, got 1"},
         {"try volume for animal 0", [](json& f) { f["tryAnimals"][0]["animal"] = 0; },
          W + "tryAnimals[0]: animal must be an integer from 1 to 8, got 0"},
-        {"tower in the free world", [](json& f) { f["props"][0]["kind"] = "tower"; },
-         W + "props[0].kind must be \"breakable\" in the free-mode world"},
+        {"eating spot in the free world", [](json& f) { f["props"][0]["kind"] = "eatSpot"; },
+         W + "props[0].kind must be \"breakable\", \"water\" or \"lieDown\" in the free-mode world"},
         {"no spawn point", [](json& f) { f["spawnPoints"] = json::array(); },
          W + "spawnPoints must hold at least one spawn point"},
         {"coin off the map",
@@ -227,12 +334,55 @@ TEST(LevelData, TheShippedLevelsLoadAndCoverEveryKindOfLevel) {
     EXPECT_EQ(data.levels[18].counter, level::PointsBar::PointsCounter); // level 19 shows the points bar
     EXPECT_EQ(largestKill, 6);
     EXPECT_EQ(types.size(), 3u);
-    EXPECT_EQ(triggers.size(), 3u);
-    EXPECT_EQ(props.size(), 3u);
+    EXPECT_EQ(triggers.size(), 6u);
+    EXPECT_EQ(props.size(), 5u);
     for (auto c : {level::PointsBar::None, level::PointsBar::DefenceTowerCounter, level::PointsBar::TratioryCounter,
                    level::PointsBar::PointsCounter})
         EXPECT_TRUE(counters.count(c)) << content::pointsBarName(c);
     EXPECT_TRUE(targets.count(level::TargetAnimal::SimpleKill));
     EXPECT_GE(targets.size(), 14u);
     EXPECT_GE(data.freeWorld.animals.size(), 9u);
+}
+
+// Levels get harder as a designer would have them: the first five teach the hunt with nothing fighting back;
+// from level 6 every level has an enemy that does, and the later levels have stronger and quicker ones and
+// fewer seconds for each task.
+TEST(LevelData, TheShippedLevelsGetHarder) {
+    const content::GameData data = content::loadGameData(content::dataDirectory());
+    struct Span {
+        float strongest = 0.0f;   // health of the strongest enemy, averaged over the span
+        float quickest = 0.0f;    // seconds between bites of the quickest, averaged
+        float secondsPerTask = 0.0f;
+        int levels = 0;
+    };
+    const auto span = [&](int from, int to) {
+        Span s;
+        for (int n = from; n <= to; ++n) {
+            const auto& l = data.levels[static_cast<std::size_t>(n - 1)];
+            float strongest = 0.0f, quickest = 1e9f;
+            for (const auto& e : l.enemies) {
+                strongest = std::max(strongest, e.health);
+                if (e.hostile) quickest = std::min(quickest, e.biteCooldown);
+            }
+            int tasks = 0;
+            for (const auto& o : l.objectives) tasks += o.type == level::ObjectiveTypes::Kill ? o.count : 1;
+            s.strongest += strongest;
+            s.quickest += quickest;
+            s.secondsPerTask += static_cast<float>(l.time) / static_cast<float>(tasks);
+            ++s.levels;
+        }
+        s.strongest /= static_cast<float>(s.levels);
+        s.quickest /= static_cast<float>(s.levels);
+        s.secondsPerTask /= static_cast<float>(s.levels);
+        return s;
+    };
+    for (const auto& l : data.levels) {
+        SCOPED_TRACE("level " + std::to_string(l.number));
+        const bool fightsBack = std::any_of(l.enemies.begin(), l.enemies.end(), [](const auto& e) { return e.hostile; });
+        EXPECT_EQ(fightsBack, l.number >= 6);
+    }
+    const Span early = span(6, 15), late = span(31, 40);
+    EXPECT_GT(late.strongest, early.strongest);
+    EXPECT_LT(late.quickest, early.quickest);
+    EXPECT_LT(late.secondsPerTask, early.secondsPerTask);
 }

@@ -8,6 +8,7 @@
 
 #include "engine/audio.h"
 #include "engine/ui.h"
+#include "level/start_elestic_attack.h"
 #include "level/counter_up.h"
 #include "level/hud_support.h"
 #include "level/level_complete_script.h"
@@ -87,10 +88,11 @@ protected:
         tracker = &make("ObjectiveHandler").addComponent<level::ObjectiveHandler>();
         auto& player = make("player", nullptr, false);
         stopwatch = &player.addComponent<level::CounterUp>();
+        auto& attack = player.addComponent<level::StartElesticAttack>(); // the HUD's ability buttons call it
 
         // The canvas as content builds it.
         content::gameplay::Builder b(engine().scenes().activeScene());
-        hud = content::gameplay::buildHud(b, timer, *tracker, *stopwatch).hud.get();
+        hud = content::gameplay::buildHud(b, timer, *tracker, *stopwatch, attack).hud.get();
         hud->CutSceneDelay = 2.0f; // the level intro's default
         tick = hud->getComponent<engine::AudioSource>();
         loader = hud->loading->getComponent<platform::loading::SceneLoader>();

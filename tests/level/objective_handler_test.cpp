@@ -2,8 +2,8 @@
 
 #include "engine/physics.h"
 #include "level/objective_triggers.h"
-#include "level/trigger_object.h"
 #include "level/start_elestic_attack.h"
+#include "level/trigger_object.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -165,7 +165,7 @@ TEST_F(ObjectiveHandlerTest, ProgressVolumeReportsOnceForThePlayerAndRemovesItse
         return std::vector{objective(ObjectiveTypes::Secure, "a", 1), objective(ObjectiveTypes::Secure, "b", 1)};
     });
     // The effect is the attack controller's, hidden until a check point fires.
-    player->addComponent<level::StartElesticAttack>().CheckPointEffect = object("CheckPointEffect", nullptr, false);
+    attack->CheckPointEffect = object("CheckPointEffect", nullptr, false);
     auto& lookout = object("lookoutCam");
     auto& volume = place<level::Progressed>("Checkpoint", [&](level::Progressed& p) {
         p.Camera = lookout;

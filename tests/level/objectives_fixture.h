@@ -10,6 +10,7 @@
 
 #include "engine/audio.h"
 #include "engine/ui.h"
+#include "level/start_elestic_attack.h"
 #include "level/counter_up.h"
 #include "level/level_complete_script.h"
 #include "level/level_intro.h"
@@ -92,6 +93,7 @@ protected:
         player = &object("Player", nullptr, false);
         player->setTag("Player");
         stopwatch = &player->addComponent<level::CounterUp>();
+        attack = &player->addComponent<level::StartElesticAttack>(); // the HUD's ability buttons call it
 
         // The controllers the HUD canvas writes into, then the canvas as content builds it.
         timer = &place<level::TimeController>("TimeController");
@@ -145,6 +147,7 @@ protected:
     profile::SoundManager* sound = nullptr;
     engine::GameObject* player = nullptr;
     level::CounterUp* stopwatch = nullptr;
+    level::StartElesticAttack* attack = nullptr;
     level::UIManagerObject* hud = nullptr;
     level::TimeController* timer = nullptr;
     level::ObjectiveHandler* tracker = nullptr;
@@ -160,7 +163,7 @@ protected:
 private:
     void placeHud() {
         content::gameplay::Builder b(engine().scenes().activeScene());
-        hud = content::gameplay::buildHud(b, *timer, *tracker, *stopwatch).hud.get();
+        hud = content::gameplay::buildHud(b, *timer, *tracker, *stopwatch, *attack).hud.get();
         hud->setEnabled(false);
         auto& screen = *hud->levelCompleteMenu;
         complete = screen.getComponent<level::LevelCompleteScript>();

@@ -360,6 +360,21 @@ TEST_F(HudFlow, ScreenPendingWhileAnotherFrozeTimeWaitsUntilTimeRuns) {
     EXPECT_EQ(gameReports("SendCompleteEvent").size(), 1u);
 }
 
+// A death reported once the complete screen is up (the animal killed during the tableau) leaves the level won.
+TEST_F(HudFlow, AFailureAfterTheCompleteScreenShowedChangesNothing) {
+    playLevel(4, 0);
+    build();
+    intoPlay();
+    hud->ShowLevelFailAfter(7.0f, "Beware Of Other Animals"); // due after the complete screen
+    hud->ShowLevelCompleteAfter(6.0f, TargetAnimal::Sheep);
+    run(6.1);
+    ASSERT_TRUE(shown(hud->levelCompleteMenu));
+    hud->ShowLevelFailAfter(3.0f, "Beware Of Other Animals");
+    run(4.0);
+    EXPECT_FALSE(shown(hud->levelFailMenu));
+    EXPECT_TRUE(shown(hud->levelCompleteMenu));
+}
+
 TEST_F(HudFlow, FailedScreenShowsTheLatestStatementReportedBeforeIt) {
     playLevel(7, 0);
     build();

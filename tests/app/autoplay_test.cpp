@@ -1,0 +1,223 @@
+// The autoplay mode's own logic: its options, the stuck guard, the result table's verdict, and a session
+// that ends a level it cannot finish instead of hanging, in a data directory of its own.
+#include "app/autoplay.h"
+#include "app/autoplay_bot.h"
+#include "app/options.h"
+
+#include "engine_fixture.h"
+#include "engine/render_model.h"
+#include "platform/locomotion/animal_controller.h"
+#include "temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using app::LevelRange;
+using app::LevelRow;
+using app::Outcome;
+
+TEST(AutoplayOptions, LevelRangesAreOneLevelOrAnAscendingRangeWithinOneToForty) {
+    struct Case {
+        std::string text;
+        std::optional<LevelRange> range;
+        std::string error; // part of the message when refused
+    };
+    const std::vector<Case> cases = {
+        {"1-40", LevelRange{1, 40}, ""},
+        {"7", LevelRange{7, 7}, ""},
+        {"40-40", LevelRange{40, 40}, ""},
+        {"21-25", LevelRange{21, 25}, ""},
+        {"0-3", std::nullopt, "level 0 is not one of 1-40"},
+        {"1-41", std::nullopt, "level 41 is not one of 1-40"},
+        {"9-3", std::nullopt, "runs backwards"},
+        {"", std::nullopt, "a level A or a range A-B"},
+        {"-3", std::nullopt, "a level A or a range A-B"},
+        {"3-", std::nullopt, "a level A or a range A-B"},
+        {"1-2-3", std::nullopt, "a level A or a range A-B"},
+        {" 1-2", std::nullopt, "a level A or a range A-B"},
+        {"+4", std::nullopt, "a level A or a range A-B"},
+        {"99999999999-1", std::nullopt, "a level A or a range A-B"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_EQ(app::parseLevelRange(c.text, &error), c.range) << "'" << c.text << "'";
+        if (!c.range) {
+            EXPECT_NE(error.find(c.error), std::string::npos) << "'" << c.text << "': " << error;
+        }
+    }
+}
+
+struct Parsed {
+    std::optional<app::Options> options;
+    int exitCode;
+    std::string err;
+};
+
+Parsed parse(std::vector<const char*> args) {
+    args.insert(args.begin(), "pounce");
+    std::ostringstream out, err;
+    auto parsed = app::parseOptions(static_cast<int>(args.size()), args.data(), out, err);
+    return {parsed.options, parsed.exitCode, err.str()};
+}
+
+TEST(AutoplayOptions, TheCommandLineChoosesLevelsOrFreeModeAndRefusesBothOrABadRange) {
+    auto p = parse({"autoplay", "--data-dir", "/tmp/x"});
+    ASSERT_TRUE(p.options);
+    EXPECT_EQ(p.options->mode, app::Mode::Autoplay);
+    EXPECT_EQ(p.options->levels, (LevelRange{1, 40}));
+    EXPECT_FALSE(p.options->freeMode);
+    EXPECT_TRUE(p.options->dataDirGiven);
+    EXPECT_EQ(p.options->attempts, 1);
+
+    p = parse({"autoplay", "--levels", "3-5", "--seed", "9", "--attempts", "2"});
+    ASSERT_TRUE(p.options);
+    EXPECT_EQ(p.options->levels, (LevelRange{3, 5}));
+    EXPECT_EQ(p.options->seed, 9u);
+    EXPECT_EQ(p.options->attempts, 2);
+    EXPECT_FALSE(p.options->dataDirGiven) << "without --data-dir autoplay plays in a throwaway directory";
+
+    p = parse({"autoplay", "--free"});
+    ASSERT_TRUE(p.options);
+    EXPECT_TRUE(p.options->freeMode);
+
+    for (const auto& bad : std::vector<std::vector<const char*>>{{"autoplay", "--levels", "5-3"},
+                                                                 {"autoplay", "--levels", "2-4", "--free"},
+                                                                 {"autoplay", "--attempts", "0"}}) {
+        p = parse(bad);
+        EXPECT_FALSE(p.options) << bad[1];
+        EXPECT_EQ(p.exitCode, 64) << bad[1];
+        EXPECT_FALSE(p.err.empty()) << bad[1];
+    }
+}
+
+TEST(AutoplayGuard, OnlyAStandstillAsLongAsThePatienceCountsAsStuck) {
+    struct Step {
+        double now;
+        std::uint64_t mark;
+        bool stalled;
+    };
+    // Patience 10 s from a start at t = 5.
+    const std::vector<Step> steps = {
+        {9.0, 1, false},   // nothing changed yet, 4 s idle
+        {14.9, 1, false},  // just short of the patience
+        {15.0, 1, true},   // the whole patience without progress
+        {15.5, 2, false},  // progress (any change of the mark) starts the wait over
+        {25.0, 2, false},
+        {25.5, 2, true},
+        {26.0, 1, false},  // a mark going back is a change too
+    };
+    app::ProgressGuard guard(10.0);
+    guard.reset(5.0, 1);
+    for (const auto& s : steps) EXPECT_EQ(guard.stalled(s.now, s.mark), s.stalled) << "at " << s.now;
+}
+
+LevelRow row(std::string level, Outcome outcome, int coins = 0, int attempt = 1) {
+    LevelRow r;
+    r.level = std::move(level);
+    r.outcome = outcome;
+    r.coins = coins;
+    r.attempt = attempt;
+    r.gameSeconds = 30;
+    r.wallMs = 10;
+    return r;
+}
+
+TEST(AutoplayTable, EveryChosenLevelMustEndCompletedOnItsLastAttempt) {
+    struct Case {
+        const char* what;
+        std::vector<LevelRow> rows;
+        int chosen;
+        bool won;
+    };
+    const std::vector<Case> cases = {
+        {"all completed", {row("1", Outcome::Completed), row("2", Outcome::Completed)}, 2, true},
+        {"one failed", {row("1", Outcome::Completed), row("2", Outcome::Failed)}, 2, false},
+        {"won on a replay", {row("1", Outcome::Failed), row("1", Outcome::Completed, 0, 2)}, 1, true},
+        {"lost on the replay", {row("1", Outcome::Completed), row("1", Outcome::Stuck, 0, 2)}, 1, false},
+        {"a level never reached", {row("1", Outcome::Completed)}, 2, false},
+        {"a time-up screen ends a level as lost", {row("3", Outcome::TimeUp, 50)}, 1, false},
+        {"free mode with coins", {row("free", Outcome::TimeUp, 120)}, 1, true},
+        {"free mode without coins", {row("free", Outcome::TimeUp, 0)}, 1, false},
+        {"free mode stuck with coins", {row("free", Outcome::Stuck, 120)}, 1, false},
+        {"nothing played", {}, 1, false},
+    };
+    for (const auto& c : cases) {
+        app::ResultTable table;
+        for (const auto& r : c.rows) table.add(r);
+        EXPECT_EQ(table.allWon(c.chosen), c.won) << c.what;
+    }
+}
+
+TEST(AutoplayTable, LinesAndTheSummaryNameWhatWasLostAndWhy) {
+    app::ResultTable table;
+    LevelRow lost = row("2", Outcome::Failed);
+    lost.reason = "Beware Of Other Animals";
+    lost.kills = 2;
+    table.add(row("1", Outcome::Completed, 4));
+    table.add(lost);
+    const std::string line = app::ResultTable::line(lost);
+    for (const char* part : {"2", "failed", "30.0", "Beware Of Other Animals"})
+        EXPECT_NE(line.find(part), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos);
+    const std::string summary = table.summary();
+    EXPECT_NE(summary.find("1 of 2 levels won (not won: 2)"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("60.0 s of game time"), std::string::npos) << summary;
+    EXPECT_NE(summary.find("2 kills, 4 coins"), std::string::npos) << summary;
+}
+
+class AutoplaySteering : public testing_support::EngineTest {};
+
+// The bot's axes go through the animal's own camera-relative turn: whatever way the camera looks, the
+// animal must walk to the goal.
+TEST_F(AutoplaySteering, TheAxesTakeTheAnimalToItsGoalWhicheverWayTheCameraLooks) {
+    auto& cameraObject = engine().createObject("MainCamera");
+    cameraObject.setTag("MainCamera");
+    cameraObject.addComponent<engine::Camera>();
+    auto& animalObject = engine().createObject("Player");
+    auto& animal = animalObject.addComponent<platform::locomotion::AnimalController>();
+    ASSERT_TRUE(animal.cameraRelative);
+    for (float cameraYaw : {0.0f, 90.0f, -135.0f, 200.0f}) {
+        cameraObject.transform().setEulerAngles({15.0f, cameraYaw, 0.0f}); // a camera looks down a little
+        for (const engine::Vec3 goal : {engine::Vec3{0, 0, 12}, engine::Vec3{12, 0, 0}, engine::Vec3{-9, 0, -9},
+                                        engine::Vec3{3, 0, -12}}) {
+            animalObject.transform().setPosition({0, 0, 0});
+            for (int frame = 0; frame < 240; ++frame) {
+                const auto at = animalObject.transform().position();
+                const auto axes = app::axesToward(at, goal, cameraObject.transform().forward());
+                animal.setInput(axes.x, axes.y);
+                engine().frame(1.0 / 60.0);
+            }
+            const auto at = animalObject.transform().position();
+            EXPECT_LT(glm::length(engine::Vec3(at.x, 0, at.z) - goal), 1.5f)
+                << "camera yaw " << cameraYaw << ", goal " << goal.x << "," << goal.z << ", at " << at.x << "," << at.z;
+        }
+    }
+    EXPECT_EQ(app::axesToward({1, 0, 1}, {1.1f, 0, 1}, {0, 0, 1}), engine::Vec2(0.0f)) << "there already";
+}
+
+TEST(AutoplaySession, ALevelNotDoneInTimeEndsAsAFailureInAThrowawayDirectory) {
+    testing_support::TempDir player;
+    app::Options options;
+    options.mode = app::Mode::Autoplay;
+    options.dataDir = player.path() / "profile-of-the-player"; // the default, not given: never touched
+    options.levels = {1, 1};
+    options.logLevel = engine::LogLevel::Off;
+    app::AutoplayLimits limits;
+    limits.levelSeconds = 4.0; // the statement alone takes longer
+    std::ostringstream out, err;
+    EXPECT_EQ(app::runAutoplay(options, out, err, limits), 1) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("stuck"), std::string::npos) << text;
+    EXPECT_NE(text.find("not done after 4 s"), std::string::npos) << text;
+    EXPECT_NE(text.find("0 of 1 level won (not won: 1)"), std::string::npos) << text;
+    EXPECT_FALSE(std::filesystem::exists(options.dataDir));
+}
+
+} // namespace
