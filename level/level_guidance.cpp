@@ -53,10 +53,7 @@ void EffectEnable::showEffect() {
     }
     if (!EffectTemplate) throw std::logic_error("EffectEnable: '" + gameObject().name() + "' has no EffectTemplate");
     if (copy_) engine().destroy(*copy_);
-    engine::GameObject& made = EffectTemplate(gameObject().scene());
-    made.transform().setPosition(pos->position());
-    made.transform().setRotation(pos->rotation());
-    copy_ = made;
+    copy_ = EffectTemplate.instantiate(engine(), pos->position(), pos->rotation());
 }
 
 void ArrowPointer::start() { invoke("FindEnemy", kPickDelay); }

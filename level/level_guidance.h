@@ -4,6 +4,7 @@
 #include "engine/animator.h"
 #include "engine/effects.h"
 #include "engine/engine.h"
+#include "level/prefab.h"
 #include "platform/nav/nav_agent.h"
 #include "platform/nav/nav_mesh.h"
 
@@ -17,9 +18,6 @@ class Operations;
 
 namespace level {
 
-// Builds one copy of an effect in `scene` (content's template of a created effect) and returns its root.
-using ObjectTemplate = std::function<engine::GameObject&(engine::Scene& scene)>;
-
 // A repeating effect. Each enable waits StartDelaytime (as set in the scene), then loops: fire the
 // animator trigger "jump", wait 0.5 s, restart the effect (or make a fresh copy at `pos`), wait `time`.
 // Scene: an Animator on this object (optional), and `Effect` (shown again each round) or, with
@@ -29,7 +27,7 @@ public:
     static constexpr float kJumpLead = 0.5f; // from the "jump" trigger to the effect
 
     engine::Ref<engine::GameObject> Effect;
-    ObjectTemplate EffectTemplate;
+    Prefab EffectTemplate;
     bool isInstiate = false;
     engine::Ref<engine::Transform> pos;
     float time = 9.0f;

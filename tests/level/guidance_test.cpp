@@ -96,24 +96,25 @@ TEST_F(GuidanceTest, CreatedEffectReplacesItsLastCopyAtItsPointAndGoesWithTheObj
     e.isInstiate = true;
     e.pos = point.transform();
     e.time = 1.0f;
-    int made = 0;
-    e.EffectTemplate = [&](Scene& scene) -> GameObject& {
-        auto& copy = scene.createObject("steam" + std::to_string(made++));
+    std::vector<engine::Ref<GameObject>> made;
+    e.EffectTemplate = level::Prefab("steam", [&](GameObject& copy) {
         copy.addComponent<ParticleSystem>().playOnAwake = true;
-        return copy;
-    };
+        made.emplace_back(copy);
+    });
     o.setActive(true);
     stepSeconds(1.0, kDt);
     ASSERT_NE(e.currentCopy(), nullptr);
-    EXPECT_EQ(e.currentCopy()->name(), "steam0");
+    ASSERT_EQ(made.size(), 1u);
+    EXPECT_EQ(e.currentCopy(), made[0].get());
     EXPECT_NEAR(glm::distance(e.currentCopy()->transform().position(), Vec3(3, 1, 2)), 0.0f, 1e-5f);
     EXPECT_NEAR(e.currentCopy()->transform().eulerAngles().y, 90.0f, 1e-3f);
     stepSeconds(1.5, kDt);
-    EXPECT_EQ(engine().find("steam0"), nullptr);
-    EXPECT_NE(engine().find("steam1"), nullptr);
+    ASSERT_EQ(made.size(), 2u);
+    EXPECT_FALSE(made[0]) << "the previous copy is destroyed";
+    EXPECT_TRUE(made[1]);
     o.setActive(false);
     stepFrames(1, kDt);
-    EXPECT_EQ(engine().find("steam1"), nullptr);
+    EXPECT_FALSE(made[1]) << "disabling destroys the current copy";
 }
 
 TEST_F(GuidanceTest, ArrowTurnsToItsLevelsTargetFromTwoSecondsOn) {
