@@ -380,10 +380,10 @@ void Bot::engage(Memory& thing) {
     // Markers are offered only for what the animal itself looks at.
     const Vec3 facing = flat(player_->transform().forward());
     const bool faces = distance > 1e-3f && glm::dot(glm::normalize(facing), to / distance) > kFacingCos;
-    // Close in slowly, so the animal turns to it instead of circling it, and stand to bite.
     // The bite reaches a little beyond the mouth, which sits ahead of the animal's middle.
     const float reach = thing.halfWidth + kBiteReach;
     const bool biting = distance <= reach && (thing.asks >= kAsksBeforeBiting || unmarkable(thing));
+    // Close in slowly, so the animal turns to it instead of circling it, and stand to bite.
     if (distance < kTooClose) steer(at_ - (distance > 1e-3f ? to / distance : f) * 3.0f, kCreep);
     else if (biting && faces) stop();
     else steer(thing.at, distance < kSlowWithin ? std::max(kCreep, faces ? distance / kSlowWithin : 0.0f) : 1.0f);

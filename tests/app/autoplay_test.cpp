@@ -2,6 +2,7 @@
 // that ends a level it cannot finish instead of hanging, in a data directory of its own.
 #include "app/autoplay.h"
 #include "app/autoplay_bot.h"
+#include "app/modes.h"
 #include "app/options.h"
 
 #include "engine_fixture.h"
@@ -202,22 +203,48 @@ TEST_F(AutoplaySteering, TheAxesTakeTheAnimalToItsGoalWhicheverWayTheCameraLooks
     EXPECT_EQ(app::axesToward({1, 0, 1}, {1.1f, 0, 1}, {0, 0, 1}), engine::Vec2(0.0f)) << "there already";
 }
 
-TEST(AutoplaySession, ALevelNotDoneInTimeEndsAsAFailureInAThrowawayDirectory) {
+TEST(AutoplaySession, ALevelNotDoneInTimeEndsAsAFailureAndIsReplayedInAThrowawayDirectory) {
     testing_support::TempDir player;
     app::Options options;
     options.mode = app::Mode::Autoplay;
     options.dataDir = player.path() / "profile-of-the-player"; // the default, not given: never touched
     options.levels = {1, 1};
+    options.attempts = 2;
     options.logLevel = engine::LogLevel::Off;
     app::AutoplayLimits limits;
-    limits.levelSeconds = 4.0; // the statement alone takes longer
+    limits.levelSeconds = 12.0; // past the statement (about 8 s), far short of the hunt
     std::ostringstream out, err;
     EXPECT_EQ(app::runAutoplay(options, out, err, limits), 1) << err.str();
     const std::string text = out.str();
-    EXPECT_NE(text.find("stuck"), std::string::npos) << text;
-    EXPECT_NE(text.find("not done after 4 s"), std::string::npos) << text;
-    EXPECT_NE(text.find("0 of 1 level won (not won: 1)"), std::string::npos) << text;
+    // Given up, left through the pause menu's replay, and given up again.
+    EXPECT_NE(text.find("\n1      stuck"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n1#2    stuck"), std::string::npos) << text;
+    EXPECT_NE(text.find("not done after 12 s at objective 1 of 1 (Kill)"), std::string::npos) << text;
+    EXPECT_NE(text.find("0 of 1 level won (not won: 1); 2 runs over 1 level"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(options.dataDir));
+}
+
+} // namespace
+
+namespace {
+
+// Without a window, play says so and lets the bot play; a level won by play exits 0.
+TEST(AutoplaySession, PlayWithoutAWindowRunsTheBotAndAWonLevelExitsZero) {
+    testing_support::TempDir dir;
+    app::Options options;
+    options.mode = app::Mode::Play;
+    options.dataDir = dir.path() / "data";
+    options.dataDirGiven = true;
+    options.levels = {1, 1};
+    options.logLevel = engine::LogLevel::Off;
+    std::istringstream in;
+    std::ostringstream out, err;
+    EXPECT_EQ(app::run(options, in, out, err), 0) << out.str() << err.str();
+    EXPECT_NE(err.str().find("no window"), std::string::npos) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("completed"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 of 1 level won;"), std::string::npos) << text;
+    EXPECT_TRUE(std::filesystem::exists(options.dataDir)) << "a given data directory is the one played in";
 }
 
 } // namespace
