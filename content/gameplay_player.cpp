@@ -4,6 +4,7 @@
 // slow motion of the pounce.
 #include "content/gameplay_parts.h"
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/effects.h"
 #include "engine/physics.h"
@@ -132,6 +133,8 @@ engine::GameObject& buildPlayer(Builder& b) {
     auto& body = bodyObject.addComponent<engine::SkinnedMeshRenderer>();
     body.mesh = "BigCat";
     body.localBounds = engine::Bounds{Vec3{0.0f, 0.6f, 0.0f}, Vec3{0.5f, 0.6f, 1.0f}};
+    // The controller mirrors its states into it for the animation assets (and the window).
+    bodyObject.addComponent<engine::Animator>();
 
     player.addComponent<engine::Rigidbody>().setKinematic(true);
     auto& capsule = player.addComponent<engine::CapsuleCollider>();

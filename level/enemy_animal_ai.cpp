@@ -45,6 +45,8 @@ engine::Routine EnemyAnimalAi::deathRoutine() {
         else hideHealthBar();
         for (auto* marker : gameObject().getComponentsInChildren<platform::props::MinimapMarker>(true))
             engine().destroy(*marker);
+        // A marker left up over the body would let the player pounce on a corpse.
+        if (auto* s = show.get()) s->OffIt();
         if (auto hud = UIManagerObject::Instance()) hud->OnItNow();
         setEnabled(false);
     });
@@ -121,6 +123,11 @@ void EnemyAnimalAi::becomeEatingSpot() {
         spot.setSize({box->size().x, box->size().y * kEatingSpotHeight, box->size().z});
     }
     transform().setRotation(engine::Quat{1.0f, 0.0f, 0.0f, 0.0f});
+    // The spot stays where it lies: a ragdoll pushed by the animal eating it would slide away with its zone.
+    if (auto* body = getComponent<engine::Rigidbody>()) {
+        body->velocity = engine::Vec3{0.0f};
+        body->setKinematic(true);
+    }
     o.setLayer(kEatingSpotLayer);
     // Last: the routine running this ends with its component.
     engine().destroy(*this);

@@ -47,11 +47,12 @@ protected:
         camera->transform().setPosition({0.0f, 2.0f, -4.0f});
     }
 
+    template <class Ai = EnemyAi>
     AIShowForAttack& enemy(const std::string& name, const engine::Vec3& at) {
         auto& root = object(name, nullptr, false);
         root.setLayer(kTargets);
         root.transform().setPosition(at);
-        auto& ai = root.addComponent<EnemyAi>();
+        auto& ai = root.addComponent<Ai>();
         ai.targetTag.clear();
         ai.wanderRadius = 0.0f;
         auto& show = root.addComponent<AIShowForAttack>();
@@ -113,6 +114,16 @@ TEST_F(MarkingTest, NoMarkerForAnEnemyThatCannotBeMarkedOrIsDead) {
     press();
     EXPECT_FALSE(unmarkable.hudShow->activeSelf());
     EXPECT_FALSE(dead.hudShow->activeSelf());
+}
+
+TEST_F(MarkingTest, AMarkedEnemyThatDiesLosesItsMarkerAtOnce) {
+    auto& prey = enemy<EnemyAnimalAi>("Prey", {0.0f, 0.0f, 10.0f});
+    stepSeconds(0.3);
+    press();
+    ASSERT_TRUE(prey.hudShow->activeSelf());
+    prey.AI->damage(1000.0f, true);
+    stepFrames(1);
+    EXPECT_FALSE(prey.hudShow->activeSelf()) << "no pounce on a body";
 }
 
 TEST_F(MarkingTest, ALaterPressRestartsTheMarkersTwentySeconds) {
@@ -369,6 +380,7 @@ TEST_F(EnemyDeathTest, AnEatAtEndBodyBecomesAnEatingSpotWhereTheEatInputStartsTh
     build([&](EnemyAnimalAi& ai, AIShowForAttack* s) {
         s->isEatAtEnd = true;
         ai.boxSize = {1.0f, 1.2f, 2.0f};
+        ai.gameObject().addComponent<engine::Rigidbody>().setKinematic(true);
         auto& zone = ai.gameObject().addComponent<AnimalActionZone>();
         zone.id = AnimalActionZone::kEat;
         zone.setEnabled(false);
@@ -385,6 +397,7 @@ TEST_F(EnemyDeathTest, AnEatAtEndBodyBecomesAnEatingSpotWhereTheEatInputStartsTh
     EXPECT_TRUE(zone->enabled());
     EXPECT_EQ(wolfRef->layer(), EnemyAnimalAi::kEatingSpotLayer);
     EXPECT_NEAR(glm::length(glm::eulerAngles(wolfRef->transform().rotation())), 0.0f, 1e-4f) << "upright";
+    EXPECT_TRUE(wolfRef->getComponent<engine::Rigidbody>()->isKinematic()) << "the spot does not slide away";
     const auto boxes = wolfRef->getComponents<engine::BoxCollider>();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_FALSE(boxes[0]->isTrigger());
