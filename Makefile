@@ -1,5 +1,7 @@
 # Two commands on a fresh machine: `make run` and `make test`.
 JOBS ?= $(shell nproc)
+# What `make run` plays: the window once there is one; without it, the bot through the levels.
+ARGS ?= play
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
 .PHONY: run test build bench deps dev asan tsan clean
