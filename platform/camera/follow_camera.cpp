@@ -15,6 +15,13 @@ float wrap360(float d) {
     d = std::fmod(d, 360.0f);
     return d < 0.0f ? d + 360.0f : d;
 }
+
+// Yaw in degrees of a transform's forward on the ground (0 along +z).
+float headingOf(const engine::Transform& t) {
+    Vec3 f = t.forward();
+    f.y = 0.0f;
+    return glm::length(f) > 1e-6f ? glm::degrees(std::atan2(f.x, f.z)) : 0.0f;
+}
 } // namespace
 
 void FollowCamera::setLookAngle(float degrees) {
@@ -58,9 +65,7 @@ void FollowCamera::init() {
     fov_ = fromFov_ = startState.fieldOfView;
     if (!lookSet_) {
         // The scene (or the level) may have turned the rig before it starts; keep that view.
-        Vec3 f = transform().forward();
-        f.y = 0.0f;
-        if (glm::length(f) > 1e-6f) lookAngle_ = wrap360(glm::degrees(std::atan2(f.x, f.z)));
+        lookAngle_ = wrap360(headingOf(transform()));
     }
     snap();
 }
@@ -95,7 +100,11 @@ void FollowCamera::applyRotation() {
     resolveParts();
     engine::Transform* p = pivot.get();
     if (state_.holdRotation) {
-        transform().setLocalRotation(engine::Quat{1, 0, 0, 0});
+        // Under the animal, neutral is behind it already; a rig at the top of the scene takes the target's
+        // heading instead, or the aim view would look along the world's +z whichever way the animal faces.
+        engine::Transform* t = target.get();
+        if (transform().parent() || !t) transform().setLocalRotation(engine::Quat{1, 0, 0, 0});
+        else transform().setRotation(engine::angleAxis(headingOf(*t), engine::kUp));
         if (p) p->setLocalRotation(engine::Quat{1, 0, 0, 0});
         return;
     }

@@ -9,9 +9,9 @@
 //
 // Named states change the offset and the field of view (blended over stateBlendTime of real time, so a
 // switch reads the same in slow motion). A state that holds rotation (an aim view) keeps the rig and the
-// pivot at their neutral local rotation every frame and ignores the look input until the rig leaves it. The
-// rig's rotations are local, so a rig under an object that turns with the animal holds an aim view straight
-// behind it; a rig at the top of the scene holds it along the world's +z.
+// pivot at their neutral local rotation every frame and ignores the look input until the rig leaves it. A
+// rig under an object that turns with the animal is then straight behind it; a rig at the top of the scene
+// takes its target's heading instead, so an aim view is behind the animal either way.
 #include "engine/component.h"
 #include "engine/math.h"
 #include "engine/object.h"

@@ -107,6 +107,19 @@ TEST_F(FollowCameraTest, AimStateHoldsTheRigStillAndSetsTheFieldOfView) {
     EXPECT_FALSE(isNeutral(rigObject.transform().localRotation()));
 }
 
+TEST_F(FollowCameraTest, AnAimViewAtTheTopOfTheSceneLooksTheWayTheAnimalFaces) {
+    animal.transform().setEulerAngles({0, 90, 0});
+    rig.setLookAngle(0.0f);
+    stepFrames(1);
+    rig.setState({"Aim", {0, 1, -2.5f}, 40.0f, true});
+    const auto ground = [&] { return glm::normalize(cameraObject.transform().forward() * Vec3{1, 0, 1}); };
+    stepFrames(1);
+    expectNear(ground(), {1, 0, 0}, 1e-3f);
+    animal.transform().setEulerAngles({0, 180, 0});
+    stepFrames(1);
+    expectNear(ground(), {0, 0, -1}, 1e-3f);
+}
+
 class SlowMotionTest : public testing_support::EngineTest {};
 
 TEST_F(SlowMotionTest, EasesToAQuarterInFifteenHundredthsOfRealTime) {
