@@ -24,6 +24,7 @@
 #include "rewards/data_gf.h"
 #include "rewards/rewarded_ads_controller.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace level {
@@ -288,8 +289,16 @@ void StartElesticAttack::restartBlood() {
     for (auto* p : blood->getComponentsInChildren<engine::ParticleSystem>()) p->play();
 }
 
+int& StartElesticAttack::tryZoneCount(engine::GameObject& zone) {
+    std::erase_if(tryZones_, [](const auto& z) { return !z.first; });
+    for (auto& [o, inside] : tryZones_)
+        if (o.get() == &zone) return inside;
+    return tryZones_.emplace_back(engine::Ref<engine::GameObject>(zone), 0).second;
+}
+
 void StartElesticAttack::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("TryAnimal")) return;
+    ++tryZoneCount(other.gameObject());
     rewards::Data_GF::AdType() = kTryAnimalReward;
     if (auto* zone = other.gameObject().getComponent<TryAnimalForVideo>()) rewards::Data_GF::ID() = zone->Id;
     else engine().log().warning("StartElesticAttack: try-animal zone '" + other.gameObject().name() + "' has no TryAnimalForVideo");
@@ -297,7 +306,10 @@ void StartElesticAttack::onTriggerEnter(engine::Collider& other) {
 }
 
 void StartElesticAttack::onTriggerExit(engine::Collider& other) {
-    if (other.gameObject().compareTag("TryAnimal")) hud::setActive(VideoButton, false);
+    if (!other.gameObject().compareTag("TryAnimal")) return;
+    if (int& inside = tryZoneCount(other.gameObject()); --inside > 0) return;
+    std::erase_if(tryZones_, [&](const auto& z) { return z.first.get() == &other.gameObject(); });
+    hud::setActive(VideoButton, false);
 }
 
 void StartElesticAttack::WatchVideo() {

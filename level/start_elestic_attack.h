@@ -24,6 +24,7 @@
 #include "platform/camera/follow_camera.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -153,6 +154,10 @@ private:
     void holdAtMouth(engine::Transform& prey);
     void letGo(engine::Transform& prey);
     engine::Ref<engine::Transform> held_; // the prey in the mouth
+    // Try-animal zones by how many of the animal's colliders (body, the mouth while it bites) are inside:
+    // the mouth closing inside a zone is not the animal leaving it.
+    std::vector<std::pair<engine::Ref<engine::GameObject>, int>> tryZones_;
+    int& tryZoneCount(engine::GameObject& zone);
     void playClip(const engine::ClipRef& clip);
     void playFrom(const std::vector<engine::ClipRef>& pool);
     engine::Routine removeMarkerLater(engine::Ref<engine::Component> marker);

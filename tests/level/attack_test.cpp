@@ -447,6 +447,9 @@ TEST_F(SceneHooksTest, TryAnimalZoneOffersItsAnimalForAVideo) {
     EXPECT_EQ(rewards::Data_GF::AdType(), 8);
     EXPECT_EQ(rewards::Data_GF::ID(), 5);
     ASSERT_TRUE(attack->VideoButton->activeSelf());
+    in().pressButton("RandomAttack");
+    run(1.0);
+    EXPECT_TRUE(attack->VideoButton->activeSelf()) << "a bite inside the zone is not leaving it";
     attack->WatchVideo();
     EXPECT_EQ(ads->requestCount(), 1);
     EXPECT_FALSE(attack->VideoButton->activeSelf());
