@@ -224,6 +224,7 @@ void StartElesticAttack::EatAbleObjects(engine::Transform& NewTarget) {
     restartBlood();
     if (!NewTarget.gameObject().compareTag("EatAble")) return;
     holdAtMouth(NewTarget);
+    eaten_ = NewTarget;
     if (auto* a = animalController(); a && a->life < 100.0f) a->life += kFeedLife;
     if (auto* in = inputComponent()) {
         in->staminaAmount = ElesticAttackInput::kStaminaFull;
@@ -233,8 +234,8 @@ void StartElesticAttack::EatAbleObjects(engine::Transform& NewTarget) {
 }
 
 void StartElesticAttack::ThrowOnGroundNewTarget() {
-    if (!transformNew) return;
-    engine::Transform& prey = *transformNew;
+    if (!eaten_) return;
+    engine::Transform& prey = *eaten_;
     setCapsules(prey, true);
     bodyOf(prey).setKinematic(false);
     letGo(prey);
@@ -243,7 +244,7 @@ void StartElesticAttack::ThrowOnGroundNewTarget() {
 
 void StartElesticAttack::StartKinematicNewTarget() {
     rewards::guardedStep("StartElasticAttack_StartKinamaticNewTarget_", [&] {
-        engine::Transform& prey = *transformNew;
+        engine::Transform& prey = *eaten_;
         setCapsules(prey, false);
         bodyOf(prey).setKinematic(true);
     });

@@ -154,6 +154,9 @@ private:
     void holdAtMouth(engine::Transform& prey);
     void letGo(engine::Transform& prey);
     engine::Ref<engine::Transform> held_; // the prey in the mouth
+    // The last meal EatAbleObjects took: its drop and rest act on it, not on transformNew, which the next
+    // victim (a live enemy a ring touches in the same breath) overwrites.
+    engine::Ref<engine::Transform> eaten_;
     // Try-animal zones by how many of the animal's colliders (body, the mouth while it bites) are inside:
     // the mouth closing inside a zone is not the animal leaving it.
     std::vector<std::pair<engine::Ref<engine::GameObject>, int>> tryZones_;
