@@ -297,6 +297,9 @@ int& StartElesticAttack::tryZoneCount(engine::GameObject& zone) {
     return tryZones_.emplace_back(engine::Ref<engine::GameObject>(zone), 0).second;
 }
 
+// Switched off, the animal hears no exits: whatever it stood in, it is out of it when it comes back.
+void StartElesticAttack::onDisable() { tryZones_.clear(); }
+
 void StartElesticAttack::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("TryAnimal")) return;
     ++tryZoneCount(other.gameObject());

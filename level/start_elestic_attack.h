@@ -102,6 +102,7 @@ public:
     void start() override;
     void update() override;
     void lateUpdate() override;
+    void onDisable() override;
     void onTriggerEnter(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
 

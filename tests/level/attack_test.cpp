@@ -477,6 +477,21 @@ TEST_F(SceneHooksTest, TryAnimalZoneOffersItsAnimalForAVideo) {
     player->transform().setPosition({0.0f, 0.0f, 0.0f});
     run(0.1);
     EXPECT_FALSE(attack->VideoButton->activeSelf()) << "leaving the zone hides the offer";
+
+    // Switched off inside the zone (a respawn) and back in it later: leaving still hides the offer.
+    player->transform().setPosition({0.0f, 0.0f, 20.0f});
+    run(0.1);
+    player->setActive(false);
+    player->transform().setPosition({0.0f, 0.0f, 0.0f});
+    stepFrames(1, kDt);
+    player->setActive(true);
+    run(0.1);
+    player->transform().setPosition({0.0f, 0.0f, 20.0f});
+    run(0.1);
+    ASSERT_TRUE(attack->VideoButton->activeSelf());
+    player->transform().setPosition({0.0f, 0.0f, 0.0f});
+    run(0.1);
+    EXPECT_FALSE(attack->VideoButton->activeSelf());
 }
 
 TEST_F(SceneHooksTest, AnimationEventHooksPlayTheirSoundsAndEffects) {
