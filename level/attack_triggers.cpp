@@ -75,9 +75,9 @@ StartElesticAttack* AutoAttackTrigger::controller() {
 }
 
 void AutoAttackTrigger::onTriggerEnter(engine::Collider& other) {
-    if (other.isTrigger() || spent_) return;
+    if (other.isTrigger()) return;
     auto& random = engine().random();
-    if (auto* ai = preyOf(other)) {
+    if (auto* ai = spent_ ? nullptr : preyOf(other)) {
         auto* looks = other.gameObject().getComponent<AIShowForAttack>();
         if (auto* attack = controller()) attack->EatAbleObjects(other.transform());
         if (isSnowAttack) {

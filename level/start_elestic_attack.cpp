@@ -24,6 +24,7 @@
 #include "rewards/data_gf.h"
 #include "rewards/rewarded_ads_controller.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace level {
@@ -223,6 +224,7 @@ void StartElesticAttack::EatAbleObjects(engine::Transform& NewTarget) {
     restartBlood();
     if (!NewTarget.gameObject().compareTag("EatAble")) return;
     holdAtMouth(NewTarget);
+    eaten_ = NewTarget;
     if (auto* a = animalController(); a && a->life < 100.0f) a->life += kFeedLife;
     if (auto* in = inputComponent()) {
         in->staminaAmount = ElesticAttackInput::kStaminaFull;
@@ -232,8 +234,8 @@ void StartElesticAttack::EatAbleObjects(engine::Transform& NewTarget) {
 }
 
 void StartElesticAttack::ThrowOnGroundNewTarget() {
-    if (!transformNew) return;
-    engine::Transform& prey = *transformNew;
+    if (!eaten_) return;
+    engine::Transform& prey = *eaten_;
     setCapsules(prey, true);
     bodyOf(prey).setKinematic(false);
     letGo(prey);
@@ -242,7 +244,7 @@ void StartElesticAttack::ThrowOnGroundNewTarget() {
 
 void StartElesticAttack::StartKinematicNewTarget() {
     rewards::guardedStep("StartElasticAttack_StartKinamaticNewTarget_", [&] {
-        engine::Transform& prey = *transformNew;
+        engine::Transform& prey = *eaten_;
         setCapsules(prey, false);
         bodyOf(prey).setKinematic(true);
     });
@@ -288,8 +290,19 @@ void StartElesticAttack::restartBlood() {
     for (auto* p : blood->getComponentsInChildren<engine::ParticleSystem>()) p->play();
 }
 
+int& StartElesticAttack::tryZoneCount(engine::GameObject& zone) {
+    std::erase_if(tryZones_, [](const auto& z) { return !z.first; });
+    for (auto& [o, inside] : tryZones_)
+        if (o.get() == &zone) return inside;
+    return tryZones_.emplace_back(engine::Ref<engine::GameObject>(zone), 0).second;
+}
+
+// Switched off, the animal hears no exits: whatever it stood in, it is out of it when it comes back.
+void StartElesticAttack::onDisable() { tryZones_.clear(); }
+
 void StartElesticAttack::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("TryAnimal")) return;
+    ++tryZoneCount(other.gameObject());
     rewards::Data_GF::AdType() = kTryAnimalReward;
     if (auto* zone = other.gameObject().getComponent<TryAnimalForVideo>()) rewards::Data_GF::ID() = zone->Id;
     else engine().log().warning("StartElesticAttack: try-animal zone '" + other.gameObject().name() + "' has no TryAnimalForVideo");
@@ -297,7 +310,10 @@ void StartElesticAttack::onTriggerEnter(engine::Collider& other) {
 }
 
 void StartElesticAttack::onTriggerExit(engine::Collider& other) {
-    if (other.gameObject().compareTag("TryAnimal")) hud::setActive(VideoButton, false);
+    if (!other.gameObject().compareTag("TryAnimal")) return;
+    if (int& inside = tryZoneCount(other.gameObject()); --inside > 0) return;
+    std::erase_if(tryZones_, [&](const auto& z) { return z.first.get() == &other.gameObject(); });
+    hud::setActive(VideoButton, false);
 }
 
 void StartElesticAttack::WatchVideo() {

@@ -24,6 +24,7 @@
 #include "platform/camera/follow_camera.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine {
@@ -101,6 +102,7 @@ public:
     void start() override;
     void update() override;
     void lateUpdate() override;
+    void onDisable() override;
     void onTriggerEnter(engine::Collider& other) override;
     void onTriggerExit(engine::Collider& other) override;
 
@@ -153,6 +155,13 @@ private:
     void holdAtMouth(engine::Transform& prey);
     void letGo(engine::Transform& prey);
     engine::Ref<engine::Transform> held_; // the prey in the mouth
+    // The last meal EatAbleObjects took: its drop and rest act on it, not on transformNew, which the next
+    // victim (a live enemy a ring touches in the same breath) overwrites.
+    engine::Ref<engine::Transform> eaten_;
+    // Try-animal zones by how many of the animal's colliders (body, the mouth while it bites) are inside:
+    // the mouth closing inside a zone is not the animal leaving it.
+    std::vector<std::pair<engine::Ref<engine::GameObject>, int>> tryZones_;
+    int& tryZoneCount(engine::GameObject& zone);
     void playClip(const engine::ClipRef& clip);
     void playFrom(const std::vector<engine::ClipRef>& pool);
     engine::Routine removeMarkerLater(engine::Ref<engine::Component> marker);

@@ -4,6 +4,7 @@
 
 #include "engine/operations.h"
 #include "platform/locomotion/projectile.h"
+#include "platform/props/mesh_fragmenter.h"
 
 #include <gmock/gmock.h>
 
@@ -128,6 +129,10 @@ TEST_F(AbilitiesTest, SnowRingCopyHitsOneEnemyOnceAndVanishesWithItsMeter) {
     // Both inside the ring, out of the bite's reach.
     auto near = prey("near", {1.5f, 0.0f, 3.5f}, "Enemy", 1000.0f);
     auto far = prey("far", {-1.5f, 0.0f, 3.5f}, "Enemy", 1000.0f);
+    auto& crate = object("crate"); // entering in the same step as the enemies: a prop is not an enemy
+    crate.setTag("Props");
+    crate.transform().setPosition({0.0f, 0.0f, 4.5f});
+    crate.addComponent<engine::BoxCollider>().setSize(Vec3{0.5f});
     stepFrames(1, kDt);
     const double start = gameTime();
     use(1);
@@ -141,6 +146,8 @@ TEST_F(AbilitiesTest, SnowRingCopyHitsOneEnemyOnceAndVanishesWithItsMeter) {
     EXPECT_EQ((lostNear > 0.0f) + (lostFar > 0.0f), 1) << "one enemy per snow volume";
     EXPECT_THAT(std::max(lostNear, lostFar), testing::AnyOf(150.0f, 151.0f));
     EXPECT_EQ(copy->getComponent<engine::Collider>(), nullptr) << "its collider went with the hit";
+    EXPECT_TRUE(engine().service<platform::props::MeshFragmenter>().isBroken(crate));
+    EXPECT_EQ(hud->pointsCounterChecking, 40);
     ASSERT_TRUE(runUntil([&] { return !copy; }));
     EXPECT_NEAR(gameTime() - start, 2.0, 0.02);
     EXPECT_FALSE(ready(1)) << "then it refills";

@@ -387,6 +387,25 @@ TEST_F(BiteTest, TheMouthHoldsOnePreyASecondOneDropsTheFirst) {
     EXPECT_TRUE(second.body->isKinematic());
 }
 
+TEST_F(BiteTest, AnotherVictimTouchedWhileAPreyIsInTheMouthLeavesBothWhereTheyBelong) {
+    // A ring touches a meal and a live enemy in one go: the meal is let go and rests, the enemy stays up.
+    auto rabbit = prey("rabbit", {3.0f, 0.0f, 0.0f}, "EatAble", 1000.0f);
+    auto goat = prey("goat", {-3.0f, 0.0f, 0.0f}, "Enemy", 1000.0f);
+    stepFrames(1, kDt);
+    attack->EatAbleObjects(rabbit.root->transform());
+    run(0.3);
+    attack->EatAbleObjects(goat.root->transform());
+    EXPECT_EQ(attack->transformNew.get(), &goat.root->transform());
+    run(1.0);
+    EXPECT_EQ(rabbit.root->transform().parent(), nullptr) << "let go a second after it was taken";
+    EXPECT_TRUE(rabbit.body->isDynamic());
+    EXPECT_TRUE(goat.body->isKinematic()) << "a live enemy is no ragdoll";
+    EXPECT_FALSE(goat.ragdoll->enabled());
+    run(2.0);
+    EXPECT_TRUE(rabbit.body->isKinematic());
+    EXPECT_FALSE(rabbit.ragdoll->enabled());
+}
+
 TEST_F(BiteTest, ATowerWithTwoHitsTakesTwoBitesAndBreaksOnTheThirdForOneKill) {
     auto tracker = &place<level::ObjectiveHandler>("ObjectiveHandler");
     tracker->CurrentObjectives = {level::Objective{level::ObjectiveTypes::Kill, {{}, {}}}};
@@ -447,6 +466,9 @@ TEST_F(SceneHooksTest, TryAnimalZoneOffersItsAnimalForAVideo) {
     EXPECT_EQ(rewards::Data_GF::AdType(), 8);
     EXPECT_EQ(rewards::Data_GF::ID(), 5);
     ASSERT_TRUE(attack->VideoButton->activeSelf());
+    in().pressButton("RandomAttack");
+    run(1.0);
+    EXPECT_TRUE(attack->VideoButton->activeSelf()) << "a bite inside the zone is not leaving it";
     attack->WatchVideo();
     EXPECT_EQ(ads->requestCount(), 1);
     EXPECT_FALSE(attack->VideoButton->activeSelf());
@@ -455,6 +477,21 @@ TEST_F(SceneHooksTest, TryAnimalZoneOffersItsAnimalForAVideo) {
     player->transform().setPosition({0.0f, 0.0f, 0.0f});
     run(0.1);
     EXPECT_FALSE(attack->VideoButton->activeSelf()) << "leaving the zone hides the offer";
+
+    // Switched off inside the zone (a respawn) and back in it later: leaving still hides the offer.
+    player->transform().setPosition({0.0f, 0.0f, 20.0f});
+    run(0.1);
+    player->setActive(false);
+    player->transform().setPosition({0.0f, 0.0f, 0.0f});
+    stepFrames(1, kDt);
+    player->setActive(true);
+    run(0.1);
+    player->transform().setPosition({0.0f, 0.0f, 20.0f});
+    run(0.1);
+    ASSERT_TRUE(attack->VideoButton->activeSelf());
+    player->transform().setPosition({0.0f, 0.0f, 0.0f});
+    run(0.1);
+    EXPECT_FALSE(attack->VideoButton->activeSelf());
 }
 
 TEST_F(SceneHooksTest, AnimationEventHooksPlayTheirSoundsAndEffects) {
