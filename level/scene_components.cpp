@@ -119,13 +119,16 @@ void PostEffectActivater::start() {
     camera->depthTextureMode = engine::DepthTextureMode::None;
 }
 
-void SetFollower::onEnable() { UpdateTarget(*Target); }
+void SetFollower::onEnable() {
+    Target->setParent(nullptr);
+    UpdateTarget(*Target);
+}
 
+// A later target keeps its parent: it may be a point riding on something that moves.
 void SetFollower::UpdateTarget(engine::Transform& targetTransform) {
     auto* ai = getComponent<platform::npc::EnemyAi>();
     if (!ai) throw std::logic_error("SetFollower: '" + gameObject().name() + "' has no NPC AI");
     Target = targetTransform;
-    targetTransform.setParent(nullptr);
     ai->setFollowTarget(&targetTransform);
 }
 

@@ -152,13 +152,13 @@ public:
     void start() override;
 };
 
-// Makes the NPC AI on its object follow `Target` as a companion (Target leaves its parent).
+// Makes the NPC AI on its object follow `Target` as a companion; on enable Target leaves its parent.
 class SetFollower : public engine::Component {
 public:
     engine::Ref<engine::Transform> Target;
 
     void onEnable() override;
-    // Follows `targetTransform` from now on.
+    // Follows `targetTransform` from now on, where it is in the hierarchy.
     void UpdateTarget(engine::Transform& targetTransform);
 };
 

@@ -8,6 +8,7 @@
 #include "level/scene_motion.h"
 #include "level/trigger_object.h"
 #include "platform/analytics_sdk/game_analytics.h"
+#include "platform/npc/enemy_ai.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,6 +267,25 @@ TEST_F(TriggersTest, FirstLevelsHintHidesFromUnlockedLevelFour) {
         auto& hint = place<level::OffAfterLevel>("hint" + std::to_string(unlocked)).gameObject();
         EXPECT_EQ(hint.activeSelf(), visible) << "highest unlocked level " << unlocked;
     }
+}
+
+TEST_F(TriggersTest, AFollowerTakesItsTargetOffItsParentOnEnableOnlyAndSwitchesTargetsInPlace) {
+    auto& mother = object("mother");
+    auto& heel = object("heel", &mother);
+    auto& cub = object("cub", nullptr, false);
+    auto& ai = cub.addComponent<platform::npc::EnemyAi>();
+    auto& follower = cub.addComponent<level::SetFollower>();
+    follower.Target = heel.transform();
+    cub.setActive(true);
+    EXPECT_EQ(heel.transform().parent(), nullptr);
+    EXPECT_EQ(ai.followTarget(), &heel.transform());
+
+    // A point riding on a moving thing stays on it when the follower is switched to it.
+    auto& truck = object("truck");
+    auto& seat = object("seat", &truck);
+    follower.UpdateTarget(seat.transform());
+    EXPECT_EQ(seat.transform().parent(), &truck.transform());
+    EXPECT_EQ(ai.followTarget(), &seat.transform());
 }
 
 TEST_F(TriggersTest, TimersCountFromEachEnableAndTurnsKeepTheirAngles) {
