@@ -3,9 +3,12 @@
 // by side and the close button, which is named after the operation it calls.
 #include "content/gameplay_parts.h"
 
+#include "engine/audio.h"
 #include "engine/ui.h"
+#include "level/scene_components.h"
 #include "level/tutorials.h"
 #include "level/ui_manager_object.h"
+#include "profile/prefs_manager.h"
 
 namespace content::gameplay {
 
@@ -40,9 +43,33 @@ void buildOverlay(Builder& b, GameObject& holder, const LevelDef& def, engine::C
     b.text("ButtonClickedText", &close.gameObject(), "Got it");
 }
 
+constexpr float kFirstGameTextSeconds = 12.0f; // of play, after which the story panel gives the view back
+constexpr const char* kFirstGameText =
+    "The valley has no ruler. Hunt what each day asks of you, and every herd will learn your name.";
+
+// The story typed for a player who has never finished a game: in every level until the first one is won,
+// typed as the panel starts (as its opening animation would ask).
+void buildFirstGameText(Builder& b, GameObject& canvas) {
+    auto& panel = b.object("FirstTimeGame", &canvas);
+    rect(panel, {0.2f, 0.75f}, {0.8f, 0.85f});
+    panel.addComponent<engine::Image>(); // the typing panel's backdrop, off while it types
+    panel.addComponent<engine::AudioSource>();
+    b.object("FirstTimeGameArrow", &panel); // its first child: the pointer of a later page, hidden here
+    auto& text = b.text("FirstTimeGameText", &panel, kFirstGameText);
+    rect(text.gameObject(), {0.0f, 0.0f}, {1.0f, 1.0f});
+    auto& story = panel.addComponent<level::FirstTimeGame>();
+    story.objectiveText = text;
+    story.ticksound = engine::makeClip("ticksound", 0.03f);
+    auto& typing = panel.addComponent<CallOnStart>();
+    typing.target = story;
+    typing.op = "StartText";
+    panel.addComponent<level::DisableAfter>().time = kFirstGameTextSeconds;
+}
+
 } // namespace
 
 void buildTutorials(Builder& b, GameObject& canvas, const GameData& data) {
+    if (profile::PrefsManager::GetFirstTimeGame() == 0) buildFirstGameText(b, canvas);
     auto* hud = canvas.getComponent<level::UIManagerObject>();
     for (const auto& def : data.levels) {
         if (def.tutorial.empty()) continue;

@@ -455,3 +455,22 @@ TEST_F(GamePlayCombatTest, TheCubLedIntoItsDenMeetsTheRescueObjective) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GamePlaySceneTest, TheStoryIsTypedForAPlayerWhoHasNeverFinishedAGame) {
+    play("challange", 1);
+    auto* text = engine().find("FirstTimeGameText");
+    ASSERT_NE(text, nullptr) << "a first game shows the story panel";
+    const std::string story = text->getComponent<engine::Text>()->text;
+    EXPECT_TRUE(story.empty()) << "typing clears the text first, even while the statement holds time still";
+    // 1 s before the first letter, then a letter each 0.05 s of real time.
+    stepSeconds(1.0 + 0.05 * 200);
+    EXPECT_NE(text->getComponent<engine::Text>()->text.find("valley"), std::string::npos);
+
+    PrefsManager::SetFirstTimeGame(1);
+    play("challange", 1);
+    EXPECT_EQ(engine().find("FirstTimeGameText"), nullptr) << "no story once a game was finished";
+}
+
+} // namespace
