@@ -17,7 +17,7 @@ namespace {
 using detail::show;
 
 // Commands of subsystems still to come: named as such rather than as typos.
-constexpr std::string_view kLaterCommands[] = {"toasts", "ads"};
+constexpr std::string_view kLaterCommands[] = {"ads"};
 
 template <class J>
 std::string dumpLine(const J& j) {

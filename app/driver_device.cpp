@@ -1,5 +1,5 @@
-// The driver's device side: on-screen controls and keys, opened addresses, device facts, going to the
-// background and back.
+// The driver's device side: on-screen controls and keys, opened addresses, toasts, device facts, going to
+// the background and back.
 #include "app/driver.h"
 
 #include "app/driver_json.h"
@@ -7,6 +7,7 @@
 #include "engine/engine.h"
 #include "engine/input.h"
 #include "platform/analytics_sdk/recorder.h"
+#include "platform/device/toast.h"
 
 #include <algorithm>
 #include <climits>
@@ -60,6 +61,15 @@ void Driver::addDeviceCommands() {
             out.push_back({{"url", urls[i].url}, {"launched", urls[i].launched}, {"frame", urls[i].frame}});
         reply["urls"] = std::move(out);
         reply["next"] = last;
+    });
+
+    // The toasts shown, as the player read them: the text and whether it was the long display.
+    addCommand("toasts", {"since"}, [this](const Request& request, Reply& reply) {
+        const auto since = static_cast<std::size_t>(request.integer("since", 0, 0, LLONG_MAX));
+        detail::addPage(reply, "toasts", engine_.service<platform::device::ToastPlugin>().shown(), since,
+                        kMaxEntriesPerReply, [](const platform::device::ShownToast& t) {
+                            return nlohmann::ordered_json{{"text", t.text}, {"long", t.isLong}, {"frame", t.frame}};
+                        });
     });
 
     // Everything the analytics, attribution and statistics services received, in one ordered list.

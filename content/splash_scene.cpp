@@ -5,6 +5,7 @@
 #include "profile/sound_manager.h"
 #include "rewards/ab_test_controller.h"
 #include "rewards/adjust_custom_event.h"
+#include "rewards/data_gf.h"
 #include "rewards/firebasecall.h"
 #include "rewards/pref_listner.h"
 #include "rewards/rewarded_ads_controller.h"
@@ -37,6 +38,7 @@ void buildAnalytics(engine::Scene& scene) {
     scene.createObject("UseOfPrefListner").addComponent<rewards::UseOfPrefListner>();
     // Every rewarded-video request of the game (an empty ability, a try-animal zone) goes through it.
     scene.createObject("RewardedAdsController").addComponent<rewards::RewardedAdsController>();
+    scene.createObject("Data_GF").addComponent<rewards::Data_GF>();
 }
 } // namespace
 

@@ -19,6 +19,8 @@ void recordParameters(std::string hook, platform::EventFields parameters) {
 int& Data_GF::AdType() { return engine::Engine::current().statics<Reward>().adType; }
 int& Data_GF::ID() { return engine::Engine::current().statics<Reward>().id; }
 
+void Data_GF::start() { engine().scenes().dontDestroyOnLoad(gameObject()); }
+
 void Data_GF::SendCompleteEvent(int currentLevel, int currentPlayer, int mode, const std::string& Time) {
     platform::EventFields level = platform::EventFields::object();
     level["TigerIndex"] = currentPlayer;

@@ -6,8 +6,12 @@
 #include "rewards/data_gf.h"
 #include "rewards/firebasecall.h"
 #include "rewards/pref_listner.h"
+#include "platform/locomotion/material_switcher.h"
+#include "rewards/rewarded_ad_panel.h"
 #include "rewards/rewarded_ads_controller.h"
 #include "rewards/send_screen_event.h"
+#include "rewards/store_script.h"
+#include "rewards/toast_helper.h"
 
 namespace rewards {
 
@@ -30,6 +34,15 @@ void registerOperations(engine::Operations& ops) {
     ops.staticOp("Data_GF.SendScreenName", &Data_GF::SendScreenName);
     ops.staticOp("Data_GF.SendImpressionName", &Data_GF::SendImpressionName);
     ops.staticOp("Data_GF.SendExcaptionName", &Data_GF::SendExcaptionName);
+    ops.staticOp("Data_GF.RewardedAdWatched", &Data_GF::RewardedAdWatched);
+    ops.type<RewardedAdPanel>("RewardedAdPanel").op("RewardedAd", &RewardedAdPanel::RewardedAd);
+    ops.staticOp("ToastHelper.ShowToast", &ToastHelper::ShowToast);
+    ops.type<StoreScript>("StoreScript")
+        .op("ShowRewardedAd", &StoreScript::ShowRewardedAd)
+        .op("WatchStatus", &StoreScript::WatchStatus);
+    // The reward's operation on the locomotion package's switcher.
+    ops.type<platform::locomotion::MaterialSwitcher>("MaterialSwitcher")
+        .op("CallBackFromVideo", &platform::locomotion::MaterialSwitcher::CallBackFromVideo);
 
     ops.staticOp("PrefListner.StartListening", &PrefListner::StartListening);
     ops.staticOp("PrefListner.SetHandler", &PrefListner::SetHandler);

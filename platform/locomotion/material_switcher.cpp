@@ -4,6 +4,7 @@
 #include "engine/game_object.h"
 
 #include <string>
+#include <vector>
 
 namespace platform::locomotion {
 
@@ -28,6 +29,12 @@ bool MaterialSwitcher::setAllMaterials(int variant) {
     }
     current_ = variant;
     return true;
+}
+
+void MaterialSwitcher::CallBackFromVideo(int id) {
+    const std::vector<engine::Value> args{id};
+    engine().operations().call(engine(), "LevelManger.EnableFreeModeEnemy", args);
+    setAllMaterials(id);
 }
 
 } // namespace platform::locomotion

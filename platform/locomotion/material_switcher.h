@@ -24,6 +24,11 @@ public:
     int current() const { return current_; }
     int variantCount() const { return static_cast<int>(variants.size()); }
 
+    // The game's hook for the look a rewarded video lends (a free-mode animal tried on): the level manager
+    // shows every free-mode animal again but number `id` ("LevelManger.EnableFreeModeEnemy", reached by name),
+    // then the animal is dressed in variant `id`. Throws, changing no look, when that call fails.
+    void CallBackFromVideo(int id);
+
     void onEnable() override { onEnabled(); }
 
 protected:

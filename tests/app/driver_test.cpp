@@ -1,5 +1,7 @@
 #include "driver_fixture.h"
 
+#include "platform/device/toast.h"
+
 #include <nlohmann/json.hpp>
 
 #include <sstream>
@@ -89,7 +91,8 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
         {"{}", "no \"cmd\""},
         {R"({"cmd":5})", "\"cmd\" must be a string"},
         {R"({"cmd":"fly"})", "unknown command \"fly\""},
-        {R"({"cmd":"toasts"})", "unknown command 'toasts': not available"},
+        {R"({"cmd":"ads"})", "unknown command 'ads': not available"},
+        {R"({"cmd":"toasts","since":-1})", "toasts: since must be an integer of 0 or more, got -1"},
         {R"({"cmd":"step","frame":3})", "step: frame is not a field of this command (it takes cmd, frames)"},
         {R"({"cmd":"step","frames":1,"frames":3})", "the key \"frames\" is given twice in one object"},
         {R"({"cmd":"step","cmd":"quit"})", "the key \"cmd\" is given twice"},
@@ -305,6 +308,22 @@ TEST_F(DriverTest, LogPagesThroughLinesWithNext) {
     const json after = ok(R"({"cmd":"log","since":)" + std::to_string(start + 2) + "}");
     EXPECT_TRUE(after["lines"].empty());
     EXPECT_EQ(after["next"], start + 2);
+}
+
+TEST_F(DriverTest, ToastsListTheTextAndTheLongFlagOfEachToastShownSinceAnIndex) {
+    auto& toasts = engine().service<platform::device::ToastPlugin>();
+    const long frame = engine().time().frameCount();
+    toasts.showToast("Congratulations! You are rewarded 500 Coins.", "pounce", false);
+    ok(R"({"cmd":"step"})");
+    toasts.showToast("No Ad Available,Check Your Internet.", "pounce", true);
+
+    const json r = ok(R"({"cmd":"toasts"})");
+    EXPECT_EQ(r["toasts"], json({{{"text", "Congratulations! You are rewarded 500 Coins."}, {"long", false}, {"frame", frame}},
+                                 {{"text", "No Ad Available,Check Your Internet."}, {"long", true}, {"frame", frame + 1}}}));
+    EXPECT_EQ(r["next"], 2);
+    const json after = ok(R"({"cmd":"toasts","since":1})");
+    ASSERT_EQ(after["toasts"].size(), 1u);
+    EXPECT_EQ(after["toasts"][0]["long"], true);
 }
 
 TEST_F(DriverTest, LogLinesDroppedFromMemoryAreCountedAndPagingGoesOnFromTheOldestKept) {
