@@ -11,9 +11,7 @@ public:
     // The one automatic show after the first load is used up or was given up.
     virtual bool isFirstShow() const = 0;
     virtual void setIsFirstShow(bool value) = 0;
-
-protected:
-    ~AppOpenAdAccess() = default;
+    virtual ~AppOpenAdAccess() = default;
 };
 
 // The manager registered for the engine of this thread, or null. The pointer must stay valid until it is
