@@ -6,6 +6,7 @@
 #include "app/autoplay_bot.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/scene.h"
 #include "level/level_manager.h"
@@ -82,7 +83,16 @@ public:
     ResultTable play() {
         if (options_.contentDir.empty()) content::boot(engine_);
         else content::boot(engine_, options_.contentDir);
+        // The bot plays the game, not the network: the device stays online, so no blocker freezes a run.
+        engine_.service<engine::Application>().setInternetReachability(
+            engine::NetworkReachability::ReachableViaLocalAreaNetwork);
         engine_.frame(limits_.dt);
+        // The splash hands over to the menu by itself, as it does for a player.
+        if (!waitFor([&] { return engine_.scenes().activeScene().name() == content::kMenuSceneName; },
+                     limits_.splashSeconds)) {
+            out_ << "the splash did not hand over to " << content::kMenuSceneName << "\n" << std::flush;
+            return std::move(table_);
+        }
         out_ << ResultTable::header() << std::flush;
         if (options_.freeMode) {
             record(playOne(0, 1));

@@ -80,6 +80,7 @@ struct AutoplayLimits {
     double stuckSeconds = 120.0;   // no progress for this long gives the level up
     double levelSeconds = 1200.0;  // no level takes longer, progress or not
     double screenSeconds = 30.0;   // a scene change or a result screen's buttons appear within this
+    double splashSeconds = 60.0;   // the splash reaches the menu within this (it waits for an app-open ad)
 };
 
 // `pounce autoplay`: the engine over a throwaway data directory unless --data-dir was given. Exit 0 only

@@ -5,6 +5,7 @@
 #include "content/scenes.h"
 #include "engine/engine.h"
 #include "level/operations.h"
+#include "menus/operations.h"
 #include "platform/loading/operations.h"
 #include "profile/operations.h"
 #include "rewards/operations.h"
@@ -22,6 +23,7 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
     level::registerOperations(engine.operations());
+    menus::registerOperations(engine.operations());
     platform::loading::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", buildSplash);

@@ -1,7 +1,12 @@
 #include "content/scenes.h"
 
+#include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
+#include "engine/ui.h"
+#include "menus/check_internet.h"
+#include "menus/scene_switcher.h"
+#include "menus/splash.h"
 #include "profile/sound_manager.h"
 #include "rewards/ab_test_controller.h"
 #include "rewards/adjust_custom_event.h"
@@ -40,11 +45,54 @@ void buildAnalytics(engine::Scene& scene) {
     scene.createObject("RewardedAdsController").addComponent<rewards::RewardedAdsController>();
     scene.createObject("Data_GF").addComponent<rewards::Data_GF>();
 }
+// The no-internet blocker persists with its panel, so the panel is its child.
+void buildConnectivityBlocker(engine::Scene& scene) {
+    auto& blocker = scene.createObject("CheckInternet");
+    blocker.addComponent<engine::Canvas>();
+    auto& panel = scene.createObject("PanelToShow", &blocker.transform());
+    panel.setActive(false);
+    panel.addComponent<engine::Image>().color = engine::Color{0.0f, 0.0f, 0.0f, 0.85f};
+    scene.createObject("NoInternetText", &panel.transform()).addComponent<engine::Text>().text =
+        "No internet connection. Please check your connection and try again.";
+    auto& check = blocker.addComponent<menus::CheckInternet>();
+    check.PanelToShow = panel;
+    auto& retry = scene.createObject("Retry", &panel.transform());
+    retry.addComponent<engine::Image>();
+    retry.addComponent<engine::Button>().addListener(check, "Retry");
+}
+
+// The splash's loading screen hands over to the menu, pacing its bar for a cold-start app-open ad. The bar
+// fills in 1 s at full speed and stands still until the screen sets its pace.
+void buildSplashLoading(engine::Scene& scene) {
+    auto& screen = scene.createObject("SplashLoading");
+    screen.addComponent<engine::Canvas>();
+    auto& bar = scene.createObject("loaderFill", &screen.transform());
+    auto& fill = bar.addComponent<engine::Image>();
+    fill.setFillAmount(0.0f);
+    auto& anim = bar.addComponent<engine::Animator>();
+    anim.setFloat("speedMultiplier", 0.0f);
+    auto& clip = bar.addComponent<engine::FillClip>();
+    clip.target = fill;
+    clip.rate = 1.0f;
+    auto& label = scene.createObject("loaderText", &screen.transform()).addComponent<engine::Text>();
+    label.text = "0%";
+
+    auto& switcher = screen.addComponent<menus::SceneSwitcher>();
+    switcher.sceneName = "MenuScene";
+    switcher.anim = anim;
+    switcher.loaderFill = fill;
+    switcher.loaderText = label;
+    switcher.IsAppOpen = true;
+}
 } // namespace
 
 void buildSplash(engine::Scene& scene) {
     buildSoundService(scene);
     buildAnalytics(scene);
+    buildConnectivityBlocker(scene);
+    // The one start-up controller: analytics and the device settings; the loading screen hands over.
+    scene.createObject("Initialize").addComponent<menus::Initialize>();
+    buildSplashLoading(scene);
 }
 
 } // namespace content

@@ -17,7 +17,11 @@ namespace {
 
 class HuntFlowTest : public testing_support::DriverFixture {
 protected:
-    HuntFlowTest() { driver.boot(); }
+    HuntFlowTest() {
+        driver.boot();
+        // A device that stays online: the no-internet blocker would freeze a level on a host without a network.
+        ok(R"({"cmd":"device","reachable":true})");
+    }
 
     json object(const std::string& name, const std::string& childPath = "") {
         return ok(R"({"cmd":"object","name":")" + name + "\"" + (childPath.empty() ? "" : ",\"child\":" + childPath) +

@@ -16,7 +16,11 @@ namespace {
 
 class LevelFlowTest : public testing_support::DriverFixture {
 protected:
-    LevelFlowTest() { driver.boot(); }
+    LevelFlowTest() {
+        driver.boot();
+        // A device that stays online: the no-internet blocker would freeze a level on a host without a network.
+        ok(R"({"cmd":"device","reachable":true})");
+    }
 
     int prefInt(const std::string& key) {
         const json prefs = ok(R"({"cmd":"prefs"})")["prefs"];
