@@ -101,7 +101,7 @@ struct HudLinks {
 
 // The player's animal (made first of the scene's objects that act: its components are what the HUD's
 // controls call) and the follow camera rig, which it takes as its look camera and slow motion.
-engine::GameObject& buildPlayer(Builder& b);
+engine::GameObject& buildPlayer(Builder& b, const GameData& data);
 engine::GameObject& buildCamera(Builder& b, engine::GameObject& player);
 
 // The HUD canvas with its controller, the result screens and the tableau; fills every field of the HUD and

@@ -19,6 +19,7 @@
 #include "level/trigger_object.h"
 #include "platform/camera/follow_camera.h"
 #include "platform/camera/slow_motion.h"
+#include "platform/locomotion/material_switcher.h"
 #include "platform/locomotion/projectile.h"
 
 #include <array>
@@ -125,16 +126,23 @@ void buildSounds(level::StartElesticAttack& attack) {
 
 } // namespace
 
-engine::GameObject& buildPlayer(Builder& b) {
+engine::GameObject& buildPlayer(Builder& b, const GameData& data) {
     auto& player = b.object("Player");
     player.setTag(std::string(kPlayerTag));
     player.setLayer(kPlayerLayer);
-    auto& bodyObject = b.object("Body", &player);
+    // Built asleep so that the looks are set up before the first enable dresses it.
+    auto& bodyObject = b.object("Body", &player, false);
     auto& body = bodyObject.addComponent<engine::SkinnedMeshRenderer>();
     body.mesh = "BigCat";
     body.localBounds = engine::Bounds{Vec3{0.0f, 0.6f, 0.0f}, Vec3{0.5f, 0.6f, 1.0f}};
     // The controller mirrors its states into it for the animation assets (and the window).
     bodyObject.addComponent<engine::Animator>();
+    // One coat per animal of the roster, worn as chosen on the selection screen.
+    auto& looks = bodyObject.addComponent<platform::locomotion::MaterialSwitcher>();
+    for (std::size_t i = 0; i < data.roster.size(); ++i)
+        looks.variants.push_back({std::make_shared<engine::Material>("Coat" + std::to_string(i))});
+    looks.variantKey = "SELECTEDPlayer";
+    bodyObject.setActive(true);
 
     player.addComponent<engine::Rigidbody>().setKinematic(true);
     auto& capsule = player.addComponent<engine::CapsuleCollider>();

@@ -86,7 +86,7 @@ void buildGamePlay(engine::Scene& scene, const GameData& data) {
     timer.timeForFreeCoin = data.freeWorld.runSeconds;
     auto& tracker = b.object("ObjectiveHandler").addComponent<level::ObjectiveHandler>();
 
-    auto& player = buildPlayer(b);
+    auto& player = buildPlayer(b, data);
     auto& rig = buildCamera(b, player);
     HudLinks links = buildHud(b, timer, tracker, *player.getComponent<level::CounterUp>(),
                               *player.getComponent<level::StartElesticAttack>());

@@ -626,6 +626,8 @@ GameData loadGameData(const std::filesystem::path& dir) {
     data.levels = parseLevels(readFile(dir / "levels.json", levels), levels);
     const std::string world = labelOf(dir, "free_world.json");
     data.freeWorld = parseFreeWorld(readFile(dir / "free_world.json", world), world);
+    const std::string roster = labelOf(dir, "animals.json");
+    data.roster = parseRoster(readFile(dir / "animals.json", roster), roster);
     return data;
 }
 

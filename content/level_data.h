@@ -28,6 +28,7 @@
 //   [{animal, position, yaw, size}].
 // Unknown fields are refused, so a misspelt one never falls back to its default unnoticed. Beyond each field,
 // what the attack, the enemies and the triggers need of the placing is checked too (level_placement.cpp).
+#include "content/roster_data.h"
 #include "engine/math.h"
 #include "level/objective_types.h"
 #include "profile/game_rules.h"
@@ -211,6 +212,7 @@ struct FreeWorldDef {
 struct GameData {
     std::vector<LevelDef> levels; // index = level number - 1
     FreeWorldDef freeWorld;
+    std::vector<AnimalDef> roster; // animals.json; index = animal number
 };
 
 // Parses and checks levels.json text; `file` names it in errors. Throws DataError.
@@ -222,7 +224,7 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file);
 // found from the running executable's own place (<prefix>/bin/x -> <prefix>/share/pounce/data; a build tree
 // keeps the same layout, with a link to the source tree's content/data).
 std::filesystem::path dataDirectory();
-// Reads and checks both files of `dir`. Throws DataError, also for a file that is missing or unreadable.
+// Reads and checks the files of `dir` (levels, free-mode world, roster). Throws DataError, also for a file that is missing or unreadable.
 GameData loadGameData(const std::filesystem::path& dir);
 
 // Names used by the data files and the scene.

@@ -31,6 +31,17 @@ bool MaterialSwitcher::setAllMaterials(int variant) {
     return true;
 }
 
+void MaterialSwitcher::onEnabled() {
+    if (!variantKey.empty()) {
+        const int stored = engine().prefs().getInt(variantKey, 0);
+        if (!setAllMaterials(stored))
+            engine().log().warning("MaterialSwitcher on '" + gameObject().name() + "': stored " + variantKey +
+                                   " is " + std::to_string(stored) + "; the looks stay as they are");
+        return;
+    }
+    if (startVariant >= 0) setAllMaterials(startVariant);
+}
+
 void MaterialSwitcher::CallBackFromVideo(int id) {
     const std::vector<engine::Value> args{id};
     engine().operations().call(engine(), "LevelManger.EnableFreeModeEnemy", args);

@@ -4,10 +4,12 @@
 // taking the variant's material i (wrapping around, so a one-material variant covers every slot).
 //
 // When enabled it runs onEnabled(), the place where a game chooses the look it wants (by default the
-// switcher applies `startVariant` when that is set).
+// switcher applies the variant numbered by the stored integer `variantKey` when that is set, else
+// `startVariant` when that is set).
 #include "engine/component.h"
 #include "engine/render_model.h"
 
+#include <string>
 #include <vector>
 
 namespace platform::locomotion {
@@ -16,6 +18,9 @@ class MaterialSwitcher : public engine::Component {
 public:
     std::vector<std::vector<engine::MaterialRef>> variants;
     int startVariant = -1; // -1: onEnabled() leaves the materials as they are
+    // A profile key holding the variant to wear whenever enabled (the animal chosen in the menus); empty:
+    // none. A stored number that names no variant is logged and the materials stay as they are.
+    std::string variantKey;
 
     // Dresses every slot under this object, inactive renderers included, in variant `variant`. An index out
     // of range or an empty variant is refused with a warning and changes nothing.
@@ -32,9 +37,7 @@ public:
     void onEnable() override { onEnabled(); }
 
 protected:
-    virtual void onEnabled() {
-        if (startVariant >= 0) setAllMaterials(startVariant);
-    }
+    virtual void onEnabled();
 
 private:
     int current_ = -1;
