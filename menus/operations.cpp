@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "menus/check_internet.h"
+#include "menus/level_selection.h"
 #include "menus/loading_bars.h"
 #include "menus/scene_switcher.h"
 #include "menus/splash.h"
@@ -21,6 +22,7 @@ void registerOperations(engine::Operations& ops) {
         .op("Retry", &CheckInternet::Retry)
         .op("IsNetConnected", &CheckInternet::IsNetConnected)
         .op("RecordFirstConnection", &CheckInternet::RecordFirstConnection);
+    bindLevelSelectionOperations(ops);
 }
 
 } // namespace menus
