@@ -5,7 +5,7 @@
 // A level button is named by its level number and has five children by position: 0 the passed marker
 // (hidden on the current level), 1 the current-level marker, 2 decoration, 3 the watch-to-unlock button,
 // 4 the watch-to-play button. Its own Button starts the level; the scene leaves it disabled and not
-// interactable, and LevelLockingCheck opens it when the profile says it is playable.
+// interactable; LevelLockingCheck sets the whole look from the profile each time the button is shown.
 //
 // Videos: the unlock (reward 11), play-once (12) and free-mode (19) requests store their code in Data_GF and
 // ask RewardedAdsController; the grants arrive by name (UnlockonVideo, PlayonVideo, unlockFreeModeOnVideo).
