@@ -193,10 +193,15 @@ TEST_F(LevelSelectionTest, ButtonLooksFollowTheSetAndItsStoredProgress) {
 }
 
 TEST_F(LevelSelectionTest, LooksAreRecomputedEachTimeAGridIsShownAndOddValuesAreLogged) {
-    engine().prefs().setInt("UNLOCKLEVEL", 99);
-    engine().prefs().setInt("LEVEL", 0);
-    openScreen();
-    EXPECT_TRUE(logged("stored LEVEL 0 names no level"));
+    for (int level : {99, 0}) {
+        restart();
+        rewards::registerOperations(engine().operations());
+        menus::bindLevelSelectionOperations(engine().operations());
+        engine().prefs().setInt("UNLOCKLEVEL", 99);
+        engine().prefs().setInt("LEVEL", level);
+        openScreen();
+        EXPECT_TRUE(logged("stored LEVEL " + std::to_string(level) + " names no level"));
+    }
     screen->ModeSelected(0);
     EXPECT_TRUE(logged("UNLOCKLEVEL 99 is beyond the last level"));
 
