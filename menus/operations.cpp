@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "menus/check_internet.h"
+#include "menus/level_selection.h"
 #include "menus/loading_bars.h"
 #include "menus/player_selection_manager.h"
 #include "menus/scene_switcher.h"
@@ -23,6 +24,7 @@ void registerOperations(engine::Operations& ops) {
         .op("IsNetConnected", &CheckInternet::IsNetConnected)
         .op("RecordFirstConnection", &CheckInternet::RecordFirstConnection);
     bindPlayerSelectionOperations(ops);
+    bindLevelSelectionOperations(ops);
 }
 
 } // namespace menus

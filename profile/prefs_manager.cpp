@@ -25,6 +25,7 @@ void PrefsManager::SetLevelLocking(int AdValue) { seti("UNLOCKLEVEL", AdValue); 
 int PrefsManager::GetSnowLevelLocking() { return geti("UNLOCKLEVELSNOW", 1); }
 void PrefsManager::SetSnowLevelLocking(int AdValue) { seti("UNLOCKLEVELSNOW", AdValue); }
 int PrefsManager::GetDesertLevelLocking() { return geti("UNLOCKLEVELDESERT", 1); }
+void PrefsManager::SetDesertLevelLocking(int AdValue) { seti("UNLOCKLEVELDESERT", AdValue); }
 int PrefsManager::GetCoinsValue() { return geti("COINSEARNED", 0); }
 void PrefsManager::SetCoinsValue(int coinsValue) { seti("COINSEARNED", coinsValue); }
 int PrefsManager::GetSelectedPlayerValue() { return geti("SELECTEDPlayer", 0); }

@@ -20,6 +20,7 @@ public:
     static int GetSnowLevelLocking();
     static void SetSnowLevelLocking(int AdValue);
     static int GetDesertLevelLocking();
+    static void SetDesertLevelLocking(int AdValue);
     static int GetCoinsValue();
     static void SetCoinsValue(int coinsValue);
     static int GetSelectedPlayerValue();
