@@ -3,6 +3,7 @@
 #include "engine/engine.h"
 #include "menus/check_internet.h"
 #include "menus/loading_bars.h"
+#include "menus/main_menu_manager.h"
 #include "menus/scene_switcher.h"
 #include "menus/splash.h"
 
@@ -21,6 +22,7 @@ void registerOperations(engine::Operations& ops) {
         .op("Retry", &CheckInternet::Retry)
         .op("IsNetConnected", &CheckInternet::IsNetConnected)
         .op("RecordFirstConnection", &CheckInternet::RecordFirstConnection);
+    bindMainMenuOperations(ops);
 }
 
 } // namespace menus
