@@ -42,7 +42,7 @@ protected:
     }
 
     void buildMenu(engine::Scene& s) {
-        if (!profile::SoundManager::Instance()) {
+        if (withSound && !profile::SoundManager::Instance()) {
             s.createObject("firebasecall").addComponent<rewards::firebasecall>();
             auto& sm = s.createObject("SoundManager");
             sm.setActive(false);
@@ -87,6 +87,7 @@ protected:
         return shown;
     }
 
+    bool withSound = true;
     MainMenuManager* menu = nullptr;
     engine::AudioSource* music = nullptr;
     engine::AudioSource* effects = nullptr;
@@ -247,10 +248,57 @@ TEST_F(MainMenuTest, PrivacyDialogComesBackUntilAccepted) {
     EXPECT_FALSE(menu->PrivacyDialog->activeSelf());
 }
 
-TEST_F(MainMenuTest, ComingFromTheSplashIsClearedByTheMenu) {
+// The ad side as the menu reaches it: by its registered names.
+struct FakeBannerAds : engine::Component {
+    static inline int banners = 0, rectBanners = 0;
+    void HideBanner() { ++banners; }
+    void HideRectBanner() { ++rectBanners; }
+};
+
+TEST_F(MainMenuTest, ComingFromTheSplashHidesTheBannersOnceAndIsCleared) {
+    auto& ops = engine().operations();
+    ASSERT_FALSE(ops.hasType("AdsManager_IS"));
+    ASSERT_FALSE(ops.hasType("AdsMediatorManagerZR"));
+    struct Is : FakeBannerAds {};
+    struct Zr : FakeBannerAds {};
+    ops.type<Is>("AdsManager_IS").op("HideBanner", &Is::HideBanner);
+    ops.type<Zr>("AdsMediatorManagerZR").op("HideRectBanner", &Zr::HideRectBanner);
+    auto& ads = engine().scenes().activeScene().createObject("ads");
+    ads.addComponent<Is>();
+    ads.addComponent<Zr>();
+    engine().scenes().dontDestroyOnLoad(ads);
+    FakeBannerAds::banners = FakeBannerAds::rectBanners = 0;
+
     PrefsManager::SetComeFromSplash(1);
     enterMenu();
     EXPECT_EQ(PrefsManager::GetComeFromSplash(), 0);
+    EXPECT_EQ(FakeBannerAds::banners, 1);
+    EXPECT_EQ(FakeBannerAds::rectBanners, 1);
+    enterMenu(); // back from gameplay: the banners are the gameplay's business
+    EXPECT_EQ(FakeBannerAds::banners, 1);
+    EXPECT_EQ(FakeBannerAds::rectBanners, 1);
+}
+
+TEST_F(MainMenuTest, WithoutASoundManagerTheButtonsStillWork) {
+    withSound = false;
+    enterMenu();
+    auto call = [&](const char* op, std::vector<engine::Value> args = {}) {
+        engine().operations().call(engine(), op, args);
+    };
+    call("MainMenuManager.ShowModeSelection");
+    EXPECT_TRUE(menu->Modes->activeSelf());
+    call("MainMenuManager.ShowSettingsPanel");
+    EXPECT_TRUE(menu->settingPannel->activeSelf());
+    call("MainMenuManager.SetGraphicQuality", {3});
+    EXPECT_EQ(app().qualityLevel(), 3);
+    call("MainMenuManager.UnMuteEvent");
+    EXPECT_FLOAT_EQ(PrefsManager::GetSound(), 1.0f);
+    call("MainMenuManager.ClickSound");
+    call("MainMenuManager.PlayOneShot");
+    call("MainMenuManager.ChallangeMode", {1});
+    EXPECT_EQ(PrefsManager::GetLevelMode(), 1);
+    call("MainMenuManager.BackfromSettingPannel");
+    EXPECT_FALSE(menu->settingPannel->activeSelf());
 }
 
 TEST_F(MainMenuTest, FreeModeOpensOnlyFromLevelFiveWhateverWasUnlockedElsewhere) {
