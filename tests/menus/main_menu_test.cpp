@@ -170,26 +170,30 @@ TEST_F(MainMenuTest, SliderSetsMasterVolumeAndMuteTogglesLeaveIt) {
     EXPECT_FLOAT_EQ(PrefsManager::GetSound(), 0.25f);
 
     struct Toggle {
-        void (MainMenuManager::*event)();
+        bool mute;
         bool sourcesOn;
         float stored;
-        int clicks;
+        int clicked;
     };
     const Toggle toggles[] = {
-        {&MainMenuManager::MuteEvent, false, 0.0f, 0},
-        {&MainMenuManager::MuteEvent, false, 0.0f, 0},
-        {&MainMenuManager::UnMuteEvent, true, 1.0f, 1},
-        {&MainMenuManager::MuteEvent, false, 0.0f, 0},
+        {true, false, 0.0f, 0},
+        {true, false, 0.0f, 0},
+        {false, true, 1.0f, 1},
+        {true, false, 0.0f, 0},
     };
     for (std::size_t i = 0; i < std::size(toggles); ++i) {
         SCOPED_TRACE(i);
         const auto& t = toggles[i];
         const int before = clicks();
-        (menu->*t.event)();
+        if (t.mute) {
+            menu->MuteEvent();
+        } else {
+            menu->UnMuteEvent();
+        }
         EXPECT_EQ(music->enabled(), t.sourcesOn);
         EXPECT_EQ(effects->enabled(), t.sourcesOn);
         EXPECT_FLOAT_EQ(PrefsManager::GetSound(), t.stored);
-        EXPECT_EQ(clicks() - before, t.clicks);
+        EXPECT_EQ(clicks() - before, t.clicked);
         EXPECT_FLOAT_EQ(engine::AudioListener::volume(), 0.25f);
         EXPECT_FLOAT_EQ(menu->volume_value->value(), 0.25f);
     }
