@@ -5,6 +5,7 @@
 #include "menus/level_selection.h"
 #include "menus/loading_bars.h"
 #include "menus/player_selection_manager.h"
+#include "menus/main_menu_manager.h"
 #include "menus/scene_switcher.h"
 #include "menus/splash.h"
 
@@ -25,6 +26,7 @@ void registerOperations(engine::Operations& ops) {
         .op("RecordFirstConnection", &CheckInternet::RecordFirstConnection);
     bindPlayerSelectionOperations(ops);
     bindLevelSelectionOperations(ops);
+    bindMainMenuOperations(ops);
 }
 
 } // namespace menus
