@@ -11,6 +11,7 @@
 #include "rewards/analytics.h"
 #include "rewards/data_gf.h"
 #include "rewards/firebasecall.h"
+#include "rewards/reward_codes.h"
 #include "rewards/rewarded_ads_controller.h"
 
 #include <algorithm>
@@ -40,18 +41,19 @@ struct StartElesticAttack::AbilitySlot {
     void (UIManagerObject::*showValue)(float);
 };
 
+namespace codes = rewards::codes;
 using S = StartElesticAttack;
 using U = UIManagerObject;
 const S::AbilitySlot S::kSlots[5] = {
-    {kFireRing, &S::isFireEffect, &S::increaseInFire, &S::timeValue, 0.15f, 14, "Rewarded_FireEffect_Requested",
+    {kFireRing, &S::isFireEffect, &S::increaseInFire, &S::timeValue, 0.15f, codes::kFirstAbility + kFireRing, "Rewarded_FireEffect_Requested",
      &U::fireEffectButton, &U::UpdateFireEffectValue},
-    {kSnowRing, &S::isSnowEffect, &S::IncreaseSnow, &S::SnowtimeValue, 0.5f, 15, "Rewarded_SnowEffect_Requested",
+    {kSnowRing, &S::isSnowEffect, &S::IncreaseSnow, &S::SnowtimeValue, 0.5f, codes::kFirstAbility + kSnowRing, "Rewarded_SnowEffect_Requested",
      &U::snowEffectbutton, &U::UpdateSnowEffectValue},
-    {kFireBallSlot, &S::isFireBallEffect, &S::IncreaseFireBall, &S::timeFireBallValue, 0.5f, 16,
+    {kFireBallSlot, &S::isFireBallEffect, &S::IncreaseFireBall, &S::timeFireBallValue, 0.5f, codes::kFirstAbility + kFireBallSlot,
      "Rewarded_Fireball_Requested", &U::FireBallButton, &U::UpdateFireBallEffectValue},
-    {kVenom, &S::isVenomEffect, &S::increaseInvenom, &S::venomTimeValue, 0.3f, 17, "Rewarded_VenomEffect_Requested",
+    {kVenom, &S::isVenomEffect, &S::increaseInvenom, &S::venomTimeValue, 0.3f, codes::kFirstAbility + kVenom, "Rewarded_VenomEffect_Requested",
      &U::VenomEffectValue, &U::UpdateVenomEffectValue},
-    {kTornado, &S::isAirFireEffect, &S::increaseInAirFire, &S::AirFiretimeValue, 0.125f, 18,
+    {kTornado, &S::isAirFireEffect, &S::increaseInAirFire, &S::AirFiretimeValue, 0.125f, codes::kFirstAbility + kTornado,
      "Rewarded_TronadoEffect_Requested", &U::AirFireEffect, &U::UpdateAirFireEffectValue},
 };
 

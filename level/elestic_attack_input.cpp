@@ -2,6 +2,7 @@
 
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "level/animal_action_zone.h"
 #include "level/hud_support.h"
 #include "level/ui_manager_object.h"
 #include "platform/locomotion/animal_controller.h"
@@ -79,16 +80,16 @@ void ElesticAttackInput::inputStep() {
     auto& in = engine().service<engine::Input>();
     const bool key = in.keyDown(actionKey);
     if (in.buttonDown(drinkButton) || (key && hud && showing(hud->DrinkWater))) {
-        a->setAction(kDrinkAction);
+        a->setAction(AnimalActionZone::kDrink);
         if (hud) hud::setActive(hud->DrinkWater, false);
     }
     if (in.buttonDown(eatButton) || (key && hud && showing(hud->EatButton))) {
-        a->setAction(kEatAction);
+        a->setAction(AnimalActionZone::kEat);
         if (hud) hud->StartEating();
     }
     if (pressed(actionButton, actionKey)) a->setActionFlag(true);
     if (in.buttonDown(lieDownButton) || (key && hud && showing(hud->LieDown))) {
-        a->setAction(kLieDownAction);
+        a->setAction(AnimalActionZone::kLieDown);
         if (hud) hud::setActive(hud->LieDown, false);
     }
 

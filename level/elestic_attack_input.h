@@ -24,7 +24,6 @@ public:
     static constexpr float kStaminaFull = 100.0f;
     static constexpr int kCustomAttack = 3;       // the attack of the snow ring and of manual attacks
     static constexpr int kFireBallParam = 9;      // integer parameter of the fireball throw
-    static constexpr int kEatAction = 2, kDrinkAction = 7, kLieDownAction = 11;
 
     bool isrun = false;
     bool isStartElesticAttack = false;

@@ -22,6 +22,7 @@
 #include "platform/props/markers.h"
 #include "rewards/analytics.h"
 #include "rewards/data_gf.h"
+#include "rewards/reward_codes.h"
 #include "rewards/rewarded_ads_controller.h"
 
 #include <algorithm>
@@ -30,7 +31,6 @@
 namespace level {
 
 namespace {
-constexpr int kTryAnimalReward = 8; // reward code: the animal of the zone, for this run
 constexpr float kFeedLife = 10.0f;  // life an eaten prey gives back
 constexpr float kAnimationStep = 0.03f;
 
@@ -303,7 +303,7 @@ void StartElesticAttack::onDisable() { tryZones_.clear(); }
 void StartElesticAttack::onTriggerEnter(engine::Collider& other) {
     if (!other.gameObject().compareTag("TryAnimal")) return;
     ++tryZoneCount(other.gameObject());
-    rewards::Data_GF::AdType() = kTryAnimalReward;
+    rewards::Data_GF::AdType() = rewards::codes::kTryFreeModeAnimal;
     if (auto* zone = other.gameObject().getComponent<TryAnimalForVideo>()) rewards::Data_GF::ID() = zone->Id;
     else engine().log().warning("StartElesticAttack: try-animal zone '" + other.gameObject().name() + "' has no TryAnimalForVideo");
     hud::setActive(VideoButton, true);

@@ -6,6 +6,7 @@
 #include "profile/sound_manager.h"
 #include "rewards/analytics.h"
 #include "rewards/data_gf.h"
+#include "rewards/reward_codes.h"
 #include "rewards/rewarded_ads_controller.h"
 
 #include <charconv>
@@ -64,9 +65,9 @@ LevelProgress storedProgress(int levelMode) {
     int stored = 0;
     const char* key = "";
     switch (levelMode) {
-    case kNormalSet: stored = PrefsManager::GetLevelLocking(), key = "UNLOCKLEVEL"; break;
-    case kSnowSet: stored = PrefsManager::GetSnowLevelLocking(), key = "UNLOCKLEVELSNOW"; break;
-    case kDesertSet: stored = PrefsManager::GetDesertLevelLocking(), key = "UNLOCKLEVELDESERT"; break;
+    case rules::kFirstSetMode: stored = PrefsManager::GetLevelLocking(), key = "UNLOCKLEVEL"; break;
+    case rules::kSnowSetMode: stored = PrefsManager::GetSnowLevelLocking(), key = "UNLOCKLEVELSNOW"; break;
+    case rules::kDesertSetMode: stored = PrefsManager::GetDesertLevelLocking(), key = "UNLOCKLEVELDESERT"; break;
     default:
         reportOdd(levelMode, 0, "selectMode " + std::to_string(levelMode) + " names no level set; the buttons keep their look");
         return {};
@@ -78,7 +79,7 @@ LevelProgress storedProgress(int levelMode) {
     } else if (stored > rules::kLevelCount) {
         reportOdd(levelMode, stored, shown + " is beyond the last level; the grid shows every level passed");
     }
-    const int current = levelMode == kSnowSet ? rules::addClamped(stored, rules::kLevelsPerSet) : stored;
+    const int current = levelMode == rules::kSnowSetMode ? rules::addClamped(stored, rules::kLevelsPerSet) : stored;
     return {true, current};
 }
 
@@ -156,14 +157,14 @@ void LevelSelecionHandler::recordSelectedLevel() {
 
 void LevelSelecionHandler::WatchVideoToUnlock() {
     rewards::guardedStep("LevelSelectionHandler_WatchVideoToUnlock_", [&] {
-        requestVideo(kUnlockLevelReward);
+        requestVideo(rewards::codes::kUnlockLevel);
         recordSelectedLevel();
     });
 }
 
 void LevelSelecionHandler::watchVideoToPlay() {
     rewards::guardedStep("LevelSelectionHandler_WatchVideoToPlay_", [&] {
-        requestVideo(kPlayLevelReward);
+        requestVideo(rewards::codes::kPlayLevel);
         recordSelectedLevel();
         rewards::sendEvent("Rewarded_Level_Try");
     });
@@ -183,7 +184,7 @@ void LevelSelecionHandler::UnlockonVideo() {
     try {
         if (level < 1) throw std::out_of_range("level " + std::to_string(level) + " is not in the grid");
         const int mode = PrefsManager::GetLevelMode();
-        if (mode != kNormalSet && mode != kSnowSet && mode != kDesertSet)
+        if (mode != rules::kFirstSetMode && mode != rules::kSnowSetMode && mode != rules::kDesertSetMode)
             throw std::out_of_range("selectMode " + std::to_string(mode) + " names no level set");
         auto buttonOf = [&](int number) -> engine::GameObject& {
             auto& entry = LevelContent[static_cast<std::size_t>(number - 1)];
@@ -199,8 +200,8 @@ void LevelSelecionHandler::UnlockonVideo() {
         openLevelButton(buttonOf(level));
         // The stored frontier moves on by one whatever was pressed: it is the level that offered the video.
         switch (mode) {
-        case kNormalSet: PrefsManager::SetLevelLocking(rules::addClamped(PrefsManager::GetLevelLocking(), 1)); break;
-        case kSnowSet: PrefsManager::SetSnowLevelLocking(rules::addClamped(PrefsManager::GetSnowLevelLocking(), 1)); break;
+        case rules::kFirstSetMode: PrefsManager::SetLevelLocking(rules::addClamped(PrefsManager::GetLevelLocking(), 1)); break;
+        case rules::kSnowSetMode: PrefsManager::SetSnowLevelLocking(rules::addClamped(PrefsManager::GetSnowLevelLocking(), 1)); break;
         default: PrefsManager::SetDesertLevelLocking(rules::addClamped(PrefsManager::GetDesertLevelLocking(), 1)); break;
         }
         // The grid on screen may not be the one LevelContent holds (the desert grid is not); its looks follow

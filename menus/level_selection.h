@@ -30,16 +30,6 @@ inline constexpr int kUnlockVideoButton = 3;
 inline constexpr int kPlayVideoButton = 4;
 inline constexpr int kLevelButtonChildren = 5;
 
-// Level sets as "selectMode" stores them.
-inline constexpr int kNormalSet = 0;
-inline constexpr int kSnowSet = 1;
-inline constexpr int kDesertSet = 2;
-inline constexpr int kSetCount = 3;
-
-// Reward codes of the screen's videos.
-inline constexpr int kUnlockLevelReward = 11;
-inline constexpr int kPlayLevelReward = 12;
-inline constexpr int kFreeModeReward = 19;
 
 // The look of a level button for the progress of its set: the lowest level number still locked minus one
 // (the current level), or nothing for a set this build does not know.

@@ -19,6 +19,7 @@ inline constexpr int kLastLevel = kLevelCount;
 inline constexpr int kFirstSnowLevel = kLevelsPerSet + 1;
 inline constexpr int kFirstSetMode = 0;
 inline constexpr int kSnowSetMode = 1;
+inline constexpr int kDesertSetMode = 2; // a third set that nothing unlocks yet
 // Levels 1-5 are played without a countdown.
 inline constexpr int kLastUntimedLevel = 5;
 

@@ -5,6 +5,7 @@
 #include "rewards/data_gf.h"
 
 #include "rewards/analytics.h"
+#include "rewards/reward_codes.h"
 #include "rewards/store_script.h"
 #include "rewards/toast_helper.h"
 
@@ -73,10 +74,9 @@ constexpr AbilityReward kAbilityRewards[] = {
     {&level::StartElesticAttack::PlayVenomEffect, "Rewarded_VenomEffect_Done"},
     {&level::StartElesticAttack::PlayAirFireEffect, "Rewarded_TronadoEffect_Done"},
 };
-constexpr int kFirstAbilityReward = 14;
 
 void grantAbility(int code) {
-    const int slot = code - kFirstAbilityReward;
+    const int slot = code - codes::kFirstAbility;
     const AbilityReward& reward = kAbilityRewards[slot];
     PrefsManager::SetAbalityStatus(slot, kAbilityCharges);
     // The play finds the slot charged and uses a charge at once: the player is left with two and the
@@ -93,35 +93,35 @@ void Data_GF::RewardedAdWatched() {
     engine.log().debug("Reward Received");
     const int code = AdType();
     switch (code) {
-    case 2: payCoins(500, "Congratulations! You are rewarded 500 Coins."); break;
-    case 3:
-    case 4: payCoins(1000, "Congratulations! You are rewarded 1000 Coins."); break;
-    case 5:
+    case codes::kCoins500: payCoins(500, "Congratulations! You are rewarded 500 Coins."); break;
+    case codes::kCoins1000:
+    case codes::kCoins1000Too: payCoins(1000, "Congratulations! You are rewarded 1000 Coins."); break;
+    case codes::kDoubleReward:
         onFound<level::MoneyCounterAdd>(code, "MoneyCounterAdd", [](level::MoneyCounterAdd& c) { c.DoubleReward(); });
         sendEvent("Rewarded_Double_On_Complete");
         ToastHelper::ShowToast("Congratulations! You got 2X Reward.", false);
         break;
-    case 6: onFound<StoreScript>(code, "StoreScript", [](StoreScript& store) { store.WatchStatus(); }); break;
-    case 8: {
+    case codes::kStoreOffer: onFound<StoreScript>(code, "StoreScript", [](StoreScript& store) { store.WatchStatus(); }); break;
+    case codes::kTryFreeModeAnimal: {
         const int id = ID();
         if (auto* looks = playerSwitcher()) guardedStep(kFailurePrefix, [&] { looks->CallBackFromVideo(id); });
         else skipped(code, "material switcher on the player");
         ToastHelper::ShowToast("Congratulations! New Lion Unlocked.", false);
         break;
     }
-    case 10: onScreen(code, "PlayerSelectionManager", "TryAnimal"); break;
-    case 11: onScreen(code, "LevelSelecionHandler", "UnlockonVideo"); break;
-    case 12:
+    case codes::kTryAnimal: onScreen(code, "PlayerSelectionManager", "TryAnimal"); break;
+    case codes::kUnlockLevel: onScreen(code, "LevelSelecionHandler", "UnlockonVideo"); break;
+    case codes::kPlayLevel:
         onScreen(code, "LevelSelecionHandler", "PlayonVideo");
         sendEvent("Rewarded_PlayonVideo_Done");
         break;
-    case 13: onScreen(code, "PlayerSelectionManager", "WatchStatus"); break;
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-    case 18: grantAbility(code); break;
-    case 19:
+    case codes::kUnlockAnimal: onScreen(code, "PlayerSelectionManager", "WatchStatus"); break;
+    case codes::kFirstAbility:
+    case codes::kFirstAbility + 1:
+    case codes::kFirstAbility + 2:
+    case codes::kFirstAbility + 3:
+    case codes::kLastAbility: grantAbility(code); break;
+    case codes::kFreeMode:
         onScreen(code, "LevelSelecionHandler", "unlockFreeModeOnVideo");
         sendEvent("OpenWorldMode_UnlockOnVideo");
         break;

@@ -2,6 +2,7 @@
 
 #include "rewards/analytics.h"
 #include "rewards/data_gf.h"
+#include "rewards/reward_codes.h"
 #include "rewards/rewarded_ads_controller.h"
 
 #include "engine/engine.h"
@@ -12,11 +13,11 @@ namespace rewards {
 
 const char* rewardRequestEvent(int adType) {
     switch (adType) {
-    case 5: return "Rewarded_Double_Requested";
-    case 10: return "Rewarded_Lion_On_Try_Requested";
-    case 11: return "Rewarded_Level_Unlocked_Requested";
-    case 12: return "Rewarded_Level_Try_Requested";
-    case 13: return "Rewarded_Lion_unlocked_Requested";
+    case codes::kDoubleReward: return "Rewarded_Double_Requested";
+    case codes::kTryAnimal: return "Rewarded_Lion_On_Try_Requested";
+    case codes::kUnlockLevel: return "Rewarded_Level_Unlocked_Requested";
+    case codes::kPlayLevel: return "Rewarded_Level_Try_Requested";
+    case codes::kUnlockAnimal: return "Rewarded_Lion_unlocked_Requested";
     default: return nullptr;
     }
 }

@@ -12,6 +12,7 @@
 #include "rewards/data_gf.h"
 #include "rewards/firebasecall.h"
 #include "rewards/operations.h"
+#include "rewards/reward_codes.h"
 #include "rewards/rewarded_ads_controller.h"
 
 #include <gmock/gmock.h>
@@ -259,7 +260,7 @@ TEST_F(LevelSelectionTest, FreeModeVideoOpensTheGateForTheNextPress) {
     EXPECT_FALSE(errorPanel->activeSelf());
 
     screen->FreeMode();
-    rewards::Data_GF::AdType() = menus::kFreeModeReward;
+    rewards::Data_GF::AdType() = rewards::codes::kFreeMode;
     rewards::Data_GF::RewardedAdWatched();
     EXPECT_EQ(PrefsManager::GetFreeModeStatus(), 1);
     EXPECT_FALSE(errorPanel->activeSelf());
@@ -273,7 +274,7 @@ TEST_F(LevelSelectionTest, UnlockVideoOpensTheNextLevelForGood) {
     openScreen();
     screen->ModeSelected(0);
     pressVideo(button(2), menus::kUnlockVideoButton);
-    EXPECT_EQ(rewards::Data_GF::AdType(), menus::kUnlockLevelReward);
+    EXPECT_EQ(rewards::Data_GF::AdType(), rewards::codes::kUnlockLevel);
     EXPECT_EQ(ads->requestCount(), 1);
     EXPECT_EQ(screen->str, "2");
     EXPECT_EQ(screen->CurrentLevel, 2);
@@ -309,7 +310,7 @@ TEST_F(LevelSelectionTest, PlayOnceVideoPlaysALockedLevelWithoutUnlockingIt) {
     openScreen();
     screen->ModeSelected(0);
     pressVideo(button(15), menus::kPlayVideoButton);
-    EXPECT_EQ(rewards::Data_GF::AdType(), menus::kPlayLevelReward);
+    EXPECT_EQ(rewards::Data_GF::AdType(), rewards::codes::kPlayLevel);
     EXPECT_EQ(screen->CurrentLevel, 15);
     EXPECT_THAT(firebaseEvents(), testing::Contains("Rewarded_Level_Try"));
     EXPECT_TRUE(selection->levels.empty());
@@ -326,7 +327,7 @@ TEST_F(LevelSelectionTest, BadButtonsAndGrantsOutsideTheGridChangeNothing) {
     screen->ModeSelected(0);
 
     // Before any press the grant has no level: it is logged and opens nothing.
-    rewards::Data_GF::AdType() = menus::kUnlockLevelReward;
+    rewards::Data_GF::AdType() = rewards::codes::kUnlockLevel;
     rewards::Data_GF::RewardedAdWatched();
     EXPECT_EQ(PrefsManager::GetLevelLocking(), 1);
     EXPECT_TRUE(logged("unlock not granted"));
@@ -348,9 +349,9 @@ TEST_F(LevelSelectionTest, BadButtonsAndGrantsOutsideTheGridChangeNothing) {
 
     // Grants for a level beyond the grid stop without a change.
     screen->CurrentLevel = 41;
-    rewards::Data_GF::AdType() = menus::kPlayLevelReward;
+    rewards::Data_GF::AdType() = rewards::codes::kPlayLevel;
     rewards::Data_GF::RewardedAdWatched();
-    rewards::Data_GF::AdType() = menus::kUnlockLevelReward;
+    rewards::Data_GF::AdType() = rewards::codes::kUnlockLevel;
     rewards::Data_GF::RewardedAdWatched();
     EXPECT_TRUE(selection->levels.empty());
     EXPECT_EQ(PrefsManager::GetLevelLocking(), 1);
