@@ -29,6 +29,7 @@
 // Unknown fields are refused, so a misspelt one never falls back to its default unnoticed. Beyond each field,
 // what the attack, the enemies and the triggers need of the placing is checked too (level_placement.cpp).
 #include "content/roster_data.h"
+#include "content/store_data.h"
 #include "engine/math.h"
 #include "level/objective_types.h"
 #include "profile/game_rules.h"
@@ -213,6 +214,8 @@ struct GameData {
     std::vector<LevelDef> levels; // index = level number - 1
     FreeWorldDef freeWorld;
     std::vector<AnimalDef> roster; // animals.json; index = animal number
+    std::vector<StoreOfferDef> store; // store.json; index = offer number
+    BuildSettings settings;           // settings.json
 };
 
 // Parses and checks levels.json text; `file` names it in errors. Throws DataError.
