@@ -122,6 +122,4 @@ void buildGamePlay(engine::Scene& scene, const GameData& data) {
     links.resetPlayer->getComponent<engine::Button>()->addListener(manager, "ResetPlayer");
 }
 
-void buildMenuPlaceholder(engine::Scene& scene) { scene.createObject(std::string(kMenuSceneName)); }
-
 } // namespace content
