@@ -25,16 +25,21 @@ constexpr double kDt = 1.0 / 60.0;
 // Any wait longer than this is a screen that never lets the player through.
 constexpr int kMaxFrames = static_cast<int>(60.0 / kDt);
 
-// Goals. A round trip runs two loading screens (some 450 frames of the menu or a level behind a bar) and
-// builds each scene once; the builds are the larger part, so twice their cost leaves room for the frames
-// without hiding a screen that stalls. The player waits the menu's screen (a second, then a bar at a third
-// of its speed, then the half-second load) and the level's three-second screen: 8.5 s, 10 s leaves room for a
-// slower bar but not for a doubled one. An idle menu frame runs the menu's screens, the persistent services
-// and the no-internet check over an empty frame's fixed cost (about 90 ns): 30 of those is still far below
-// the 1/60 s budget, and a menu that polls a store or rebuilds a grid every frame would break it.
-constexpr double kRoundTripPerGamePlayBuild = 2.0;
+// Goals, from figures of about 4-6.5 ms a round trip, 1.3-2 ms a gameplay build, 1 ms a menu build and 0.6 us an
+// idle menu frame (6x an empty one) on a loaded 15-core machine:
+// - A round trip runs two loading screens (some 450 frames of the menu or a level behind a bar) and builds each
+//   scene once, 2-4.5 gameplay builds in all; 8 leaves room for noise, not for a screen whose frames cost a
+//   build each.
+// - A scene is built in one frame behind its loading screen; more than a frame at 60 Hz and the bar stalls.
+// - The player waits the menu's screen (a second, then the bar at a third of its speed, then the half-second
+//   load: 4.5 s) and the level's three-second screen; 10 s leaves room for a slower bar, not a doubled one.
+// - An idle menu frame runs the menu's screens, the persistent services and the no-internet check over an
+//   empty frame's fixed cost (about 100 ns); a menu that polls the store or rebuilds a grid every frame
+//   would pass 15.
+constexpr double kRoundTripPerGamePlayBuild = 8.0;
+constexpr double kFrameAt60HzNs = 1e9 / 60.0;
 constexpr double kRoundTripWaitSeconds = 10.0;
-constexpr double kIdleMenuPerEmptyFrame = 30.0;
+constexpr double kIdleMenuPerEmptyFrame = 15.0;
 
 std::unique_ptr<engine::Engine> makeEngine(const std::filesystem::path& dir) {
     return std::make_unique<engine::Engine>(engine::EngineConfig{dir, 1, engine::LogLevel::Off});
@@ -212,8 +217,11 @@ int main(int argc, char** argv) {
     auto figures = reporter.nanoseconds();
     if (trip.toMenu >= 0) figures["round_trip_wait_seconds"] = trip.total();
     figures["10_seconds"] = kRoundTripWaitSeconds;
+    figures["frame_at_60_hz"] = kFrameAt60HzNs;
     engine::bench::printRatios(
         figures, {{"BM_MenuGamePlayRoundTrip", "BM_SceneChangeToGamePlay", kRoundTripPerGamePlayBuild},
+                  {"BM_SceneChangeToGamePlay", "frame_at_60_hz", 1.0},
+                  {"BM_SceneChangeToMenu", "frame_at_60_hz", 1.0},
                   {"round_trip_wait_seconds", "10_seconds", 1.0},
                   {"BM_FrameIdleMenu", "BM_FrameEmptyScene", kIdleMenuPerEmptyFrame}});
     return 0;
