@@ -161,11 +161,13 @@ private:
 
     // The first object named `name`, preferring one active in the hierarchy; nullptr when there is none.
     engine::GameObject* findObject(std::string_view name) const;
-    // The object the request's "child" path leads to from `base` (`base` itself when there is none), and in
-    // `label` how messages name it: "Number" (child [3,0] of "7"). Throws CommandError for a path that is
-    // not a list of indices, or for an index past its object's children.
-    static engine::GameObject& followChildPath(const Request& request, engine::GameObject& base,
-                                               std::string* label = nullptr);
+    // The request's "child" path of child indices (empty when absent); throws CommandError for a path that
+    // is not a list of indices. Checked before any lookup, so the refusal does not depend on the scene.
+    static std::vector<std::size_t> childPath(const Request& request);
+    // The object `path` leads to from `base`, and in `label` how messages name it: "Number" (child [3,0] of
+    // "7"). Throws CommandError for an index past its object's children.
+    static engine::GameObject& followChildPath(const Request& request, const std::vector<std::size_t>& path,
+                                               engine::GameObject& base, std::string* label = nullptr);
     // Clicks the button of the object the "child" path of `request` leads to from `name`; returns its name.
     std::string clickChild(const Request& request, const std::string& name);
 

@@ -64,21 +64,6 @@ engine::Value toValue(const nlohmann::json& v, std::size_t index) {
     throw CommandError(where + " must be an int, a float, a bool or a string, got " + show(v));
 }
 
-// The "child" path as indices, checked whole before any object is looked at, so a malformed path is refused
-// whatever the scene holds.
-std::vector<std::size_t> childIndices(const Request& request) {
-    const auto& path = request.field("child");
-    if (!path.is_array()) request.fail("child must be a list of child indices, got " + show(path));
-    std::vector<std::size_t> out;
-    out.reserve(path.size());
-    for (std::size_t i = 0; i < path.size(); ++i) {
-        const auto& v = path[i];
-        if (v.is_number_unsigned()) out.push_back(static_cast<std::size_t>(v.get<std::uint64_t>()));
-        else request.fail("child[" + std::to_string(i) + "] must be an integer of 0 or more, got " + show(v));
-    }
-    return out;
-}
-
 std::string pathText(const std::vector<std::size_t>& path, std::size_t length) {
     std::string text = "[";
     for (std::size_t i = 0; i < length; ++i) text += (i ? "," : "") + std::to_string(path[i]);
@@ -102,11 +87,23 @@ engine::GameObject* Driver::findObject(std::string_view name) const {
     return inactive;
 }
 
-engine::GameObject& Driver::followChildPath(const Request& request, engine::GameObject& base, std::string* label) {
+std::vector<std::size_t> Driver::childPath(const Request& request) {
+    std::vector<std::size_t> out;
+    if (!request.has("child")) return out;
+    const auto& path = request.field("child");
+    if (!path.is_array()) request.fail("child must be a list of child indices, got " + show(path));
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto& v = path[i];
+        if (v.is_number_unsigned()) out.push_back(static_cast<std::size_t>(v.get<std::uint64_t>()));
+        else request.fail("child[" + std::to_string(i) + "] must be an integer of 0 or more, got " + show(v));
+    }
+    return out;
+}
+
+engine::GameObject& Driver::followChildPath(const Request& request, const std::vector<std::size_t>& path,
+                                            engine::GameObject& base, std::string* label) {
     std::string atLabel = "\"" + base.name() + "\"";
-    if (label) *label = atLabel;
-    if (!request.has("child")) return base;
-    const std::vector<std::size_t> path = childIndices(request);
     engine::GameObject* at = &base;
     for (std::size_t depth = 0; depth < path.size(); ++depth) {
         const auto& children = at->transform().children();
@@ -219,11 +216,11 @@ void Driver::call(const Request& request, Reply& reply) {
 
 void Driver::object(const Request& request, Reply& reply) {
     const std::string name = request.string("name");
-    if (request.has("child")) childIndices(request);
+    const auto path = childPath(request);
     engine::GameObject* base = findObject(name);
     reply["found"] = base != nullptr;
     if (!base) return;
-    const engine::GameObject* found = &followChildPath(request, *base);
+    const engine::GameObject* found = &followChildPath(request, path, *base);
     reply["name"] = found->name();
     reply["scene"] = found->scene().name();
     reply["active"] = found->activeSelf();

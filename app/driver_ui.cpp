@@ -142,10 +142,11 @@ nlohmann::ordered_json screenUi(engine::Engine& engine) {
 } // namespace
 
 std::string Driver::clickChild(const Request& request, const std::string& name) {
+    const auto path = childPath(request);
     engine::GameObject* base = findObject(name);
     if (!base) request.fail("no object named " + name);
     std::string label;
-    engine::GameObject& target = followChildPath(request, *base, &label);
+    engine::GameObject& target = followChildPath(request, path, *base, &label);
     // The rules of a click by name, for the one object the path names.
     if (!target.activeInHierarchy() || target.destroyed()) request.fail(label + " is not active");
     const auto buttons = target.getComponents<engine::Button>();

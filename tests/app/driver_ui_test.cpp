@@ -253,6 +253,7 @@ TEST_F(DriverChildPathTest, ABadPathIsRefusedNamingTheIndexAndTheChildrenThereAr
         {R"({"cmd":"click","name":"7","child":[9]})", "click: child[0] is 9, but \"7\" has 5 children"},
         {R"({"cmd":"click","name":"7","child":"3"})", "click: child must be a list of child indices, got \"3\""},
         {R"({"cmd":"click","name":"Nowhere","child":[0]})", "click: no object named Nowhere"},
+        {R"({"cmd":"click","name":"Nowhere","child":[-2]})", "click: child[0] must be an integer of 0 or more, got -2"},
         {R"({"cmd":"click","name":"7","child":[4]})", "click: \"watchVideoToPlay\" (child [4] of \"7\") is not active"},
         {R"({"cmd":"click","name":"7","child":[2]})", "click: \"Number\" (child [2] of \"7\") has no button"},
         {R"({"cmd":"click","name":"7","child":[0]})", "click: \"Passed\" (child [0] of \"7\") is not interactable"},
