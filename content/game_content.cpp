@@ -27,8 +27,7 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
     platform::loading::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", buildSplash);
-    // The menus come with their own scene; until then its build index holds an empty stand-in.
-    engine.scenes().addToBuild(std::string(kMenuSceneName), buildMenuPlaceholder);
+    engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });
     engine.scenes().addToBuild(std::string(kGamePlaySceneName),
                                [data](engine::Scene& scene) { buildGamePlay(scene, *data); });
 }

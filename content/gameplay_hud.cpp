@@ -33,13 +33,6 @@ constexpr std::array<const char*, kAchievementCount> kAchievementTexts = {
     "Unlock level 10: 1000 coins", "Unlock the fourth animal: 500 coins", "Unlock level 15: 2000 coins",
     "Unlock level 20: 2000 coins"};
 
-// Anchors a rectangle in its parent's rectangle (fractions), for the window.
-void rect(GameObject& o, Vec2 min, Vec2 max) {
-    auto& r = o.addComponent<engine::RectLayout>();
-    r.anchorMin = min;
-    r.anchorMax = max;
-}
-
 GameObject& panel(Builder& b, std::string name, GameObject* parent, bool active, Vec2 min = {0, 0}, Vec2 max = {1, 1}) {
     auto& o = b.object(std::move(name), parent, active);
     rect(o, min, max);

@@ -90,6 +90,8 @@ private:
 };
 
 void place(engine::GameObject& o, const Pose& pose);
+// Anchors a rectangle in its parent's rectangle (fractions), for the window.
+void rect(engine::GameObject& o, engine::Vec2 min, engine::Vec2 max);
 
 // What the canvas holds for the controllers made after it.
 struct HudLinks {

@@ -17,7 +17,5 @@ inline constexpr std::string_view kGamePlaySceneName = "GamePlay";
 
 // Build index 2: the level or free-mode play of `data`.
 void buildGamePlay(engine::Scene& scene, const GameData& data);
-// Build index 1 until the menus arrive: an empty scene with a root named "MenuScene".
-void buildMenuPlaceholder(engine::Scene& scene);
 
 } // namespace content

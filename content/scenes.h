@@ -1,11 +1,23 @@
 #pragma once
+#include <string>
+
 namespace engine {
+class GameObject;
 class Scene;
-}
+} // namespace engine
 
 namespace content {
 
 // Build index 0: the start-up scene, home of the persistent services.
 void buildSplash(engine::Scene& scene);
+
+struct GameData;
+// Build index 1: the main menu, the level selection and the animal selection of `data`'s roster and store.
+void buildMenuScene(engine::Scene& scene, const GameData& data);
+
+// A loading screen (a canvas root named `name`): when it first shows, its bar fills and `sceneName` loads
+// behind it; `appOpen` paces it for a cold-start app-open ad, as the splash's.
+engine::GameObject& buildLoadingScreen(engine::Scene& scene, const std::string& name, const std::string& sceneName,
+                                       bool appOpen);
 
 } // namespace content

@@ -61,10 +61,22 @@ void buildConnectivityBlocker(engine::Scene& scene) {
     retry.addComponent<engine::Button>().addListener(check, "Retry");
 }
 
-// The splash's loading screen hands over to the menu, pacing its bar for a cold-start app-open ad. The bar
-// fills in 1 s at full speed and stands still until the screen sets its pace.
-void buildSplashLoading(engine::Scene& scene) {
-    auto& screen = scene.createObject("SplashLoading");
+} // namespace
+
+void buildSplash(engine::Scene& scene) {
+    buildSoundService(scene);
+    buildAnalytics(scene);
+    buildConnectivityBlocker(scene);
+    // The one start-up controller: analytics and the device settings; the loading screen hands over.
+    scene.createObject("Initialize").addComponent<menus::Initialize>();
+    // The splash's loading screen hands over to the menu, pacing its bar for a cold-start app-open ad.
+    buildLoadingScreen(scene, "SplashLoading", "MenuScene", true);
+}
+
+// The bar fills in 1 s at full speed and stands still until the screen sets its pace.
+engine::GameObject& buildLoadingScreen(engine::Scene& scene, const std::string& name, const std::string& sceneName,
+                                       bool appOpen) {
+    auto& screen = scene.createObject(name);
     screen.addComponent<engine::Canvas>();
     auto& bar = scene.createObject("loaderFill", &screen.transform());
     auto& fill = bar.addComponent<engine::Image>();
@@ -78,21 +90,12 @@ void buildSplashLoading(engine::Scene& scene) {
     label.text = "0%";
 
     auto& switcher = screen.addComponent<menus::SceneSwitcher>();
-    switcher.sceneName = "MenuScene";
+    switcher.sceneName = sceneName;
     switcher.anim = anim;
     switcher.loaderFill = fill;
     switcher.loaderText = label;
-    switcher.IsAppOpen = true;
-}
-} // namespace
-
-void buildSplash(engine::Scene& scene) {
-    buildSoundService(scene);
-    buildAnalytics(scene);
-    buildConnectivityBlocker(scene);
-    // The one start-up controller: analytics and the device settings; the loading screen hands over.
-    scene.createObject("Initialize").addComponent<menus::Initialize>();
-    buildSplashLoading(scene);
+    switcher.IsAppOpen = appOpen;
+    return screen;
 }
 
 } // namespace content

@@ -58,11 +58,6 @@ TEST_F(GamePlaySceneTest, TheBuildListsSplashMenuAndGamePlayInOrder) {
     EXPECT_EQ(scenes.nameOfBuildIndex(0), "Splash");
     EXPECT_EQ(scenes.nameOfBuildIndex(1), "MenuScene");
     EXPECT_EQ(scenes.nameOfBuildIndex(2), "GamePlay");
-    scenes.loadScene(1);
-    stepFrames(1);
-    const auto roots = scenes.activeScene().rootObjects();
-    ASSERT_EQ(roots.size(), 1u);
-    EXPECT_EQ(roots[0]->name(), "MenuScene");
 }
 
 TEST_F(GamePlaySceneTest, FreeModeKeepsEveryLevelRootOffAndRoamsTheWorldWithoutThePlayersKind) {
