@@ -14,6 +14,7 @@
 #include "level/time_controller.h"
 #include "level/tutorials.h"
 #include "level/ui_manager_object.h"
+#include "menus/rate_us.h"
 #include "platform/loading/scene_loader.h"
 
 #include <array>
@@ -191,6 +192,26 @@ void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
     auto& home = b.object("homeButton", &menu, false);
     b.button("RedirectToHome", &home, hud, "RedirectToHome");
     script.homeButton = home;
+
+    // After the first levels of a set the screen asks for a rating: the panel after the first, its button after
+    // the second.
+    auto& rate = buildRatePanel(b, menu, [&b](GameObject& panelObject) {
+        auto& close = b.object("CloseRatePannel", &panelObject);
+        rect(close, {0.88f, 0.86f}, {0.98f, 0.98f});
+        close.addComponent<engine::Image>();
+        close.addComponent<engine::Button>().addListener([ref = engine::Ref<GameObject>(panelObject)] {
+            if (ref) ref->setActive(false);
+        });
+    });
+    auto& rateButton = b.object("RateUs", &menu, false);
+    rateButton.addComponent<engine::Image>();
+    rateButton.addComponent<engine::Button>().addListener([ref = engine::Ref<GameObject>(rate)] {
+        if (ref) ref->setActive(true);
+    });
+    auto& prompt = menu.addComponent<menus::RateUsPrompt>();
+    prompt.isRateUs = true;
+    prompt.RateUsPanel = rate;
+    prompt.RateUs = rateButton;
 
     script.LOADING = loadingOverlay(b, "LOADING", canvas);
     hud.levelCompleteMenu = menu;

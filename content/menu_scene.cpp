@@ -171,7 +171,7 @@ GameObject& buildStore(Builder& b, GameObject& menuCanvas, menus::MainMenuManage
     return storePanel;
 }
 
-GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameObject& ratePanel, GameObject*& rateButton) {
+GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameObject& ratePanel) {
     menus::MainMenuManager& menu = m.menu;
     auto& menuCanvas = canvas(b, "menuCanvas", true);
     m.selection.menuCanvas = menuCanvas;
@@ -182,7 +182,7 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     rect(play.gameObject(), {0.4f, 0.3f}, {0.6f, 0.42f});
     labelled(b.button("ShowSettingsPanel", &menuCanvas, menu, "ShowSettingsPanel"), b, "Settings");
     // The rate button reopens the rating panel.
-    rateButton = &labelled(wiring(b, "star", &menuCanvas, show(ratePanel)), b, "Rate us").gameObject();
+    labelled(wiring(b, "star", &menuCanvas, show(ratePanel)), b, "Rate us");
     labelled(b.button("MoreGamesEvent", &menuCanvas, menu, "MoreGamesEvent"), b, "More games");
     labelled(b.button("QuitBtnEvent", &menuCanvas, menu, "QuitBtnEvent"), b, "Quit");
     labelled(b.button("ShowDebugger", &menuCanvas, menu, "ShowDebugger"), b, "Ad test suite");
@@ -433,27 +433,6 @@ GameObject& buildSelectionCanvas(Builder& b, menus::PlayerSelectionManager& sele
 
 // ---- overlays ----------------------------------------------------------------------------------------------
 
-// The rating panel over every canvas, and the store review object, which starts the review when shown.
-GameObject& buildRateUs(Builder& b, GameObject& rateCanvas, menus::MainMenuManager& menu) {
-    auto& rate = panel(b, "RatePannel", &rateCanvas, false);
-    auto& handler = rate.addComponent<menus::RateUsHandler>();
-    handler.RatePannel = rate;
-    b.text("Message", &rate, "Enjoying the hunt? Rate us!");
-    for (int stars = 1; stars <= menus::RateUsHandler::kStars; ++stars) {
-        const float fraction = static_cast<float>(stars) / menus::RateUsHandler::kStars;
-        auto& button = b.button(fmt::format("FillImage{}", fraction), &rate, handler, "FillImage", {fraction});
-        rect(button.gameObject(), {0.1f + 0.16f * static_cast<float>(stars - 1), 0.4f},
-             {0.24f + 0.16f * static_cast<float>(stars - 1), 0.6f});
-        handler.AllStars.emplace_back(b.image("StarFill", &button.gameObject(), false).gameObject());
-    }
-    handler.Hand = b.image("Hand", &rate).gameObject();
-    closeButton(b, rate, menu);
-    auto& review = b.object("ReviewObject", &rateCanvas, false);
-    review.addComponent<menus::ReviewManger>();
-    handler.ReviewObject = review;
-    return rate;
-}
-
 // The loading screen, with its coin label; showing it loads "GamePlay".
 void buildLoading(Builder& b, menus::PlayerSelectionManager& selection) {
     auto& loading = buildLoadingScreen(b.scene(), "LOADING", std::string(kGamePlaySceneName), false);
@@ -482,18 +461,9 @@ void buildMenuScene(engine::Scene& scene, const GameData& data) {
     buildStage(b, selection, data);
 
     auto& rateCanvas = canvas(b, "RateUsCanvas", true, 10);
-    auto& ratePanel = buildRateUs(b, rateCanvas, menu);
-    GameObject* star = nullptr;
-    buildMenuCanvas(b, m, data, ratePanel, star);
-    // The rating prompt after the first levels of a set; its rate button shows on the level screen.
-    auto& levelCanvas = buildLevelCanvas(b, m);
-    auto& rateButton = labelled(wiring(b, "RateUs", &levelCanvas, show(ratePanel)), b, "Rate us");
-    rateButton.gameObject().setActive(false);
-    auto& prompt = b.object("RateUsPrompt", &levelCanvas).addComponent<menus::RateUsPrompt>();
-    prompt.isRateUs = true;
-    prompt.RateUsPanel = ratePanel;
-    prompt.RateUs = rateButton.gameObject();
-    prompt.star = star;
+    auto& ratePanel = gameplay::buildRatePanel(b, rateCanvas, [&](GameObject& panelObject) { closeButton(b, panelObject, menu); });
+    buildMenuCanvas(b, m, data, ratePanel);
+    buildLevelCanvas(b, m);
     buildSelectionCanvas(b, selection);
     buildLoading(b, selection);
 }
