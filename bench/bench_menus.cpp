@@ -7,14 +7,12 @@
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
 #include "engine/engine.h"
-#include "engine/game_object.h"
 #include "engine/operations.h"
 #include "engine/scene.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -67,7 +65,12 @@ public:
         return -1;
     }
 
-    bool reachMenu() { return scene() == content::kMenuSceneName || stepUntilScene(content::kMenuSceneName) > 0; }
+    // From the splash to the menu, and the menu's first frame, in which its components start.
+    bool reachMenu() {
+        if (stepUntilScene(content::kMenuSceneName) < 0) return false;
+        engine_->frame(kDt);
+        return true;
+    }
 
     // Runs the registered operation as its button would; false (with `error` set) when nothing answers it.
     bool press(const std::string& op) {
@@ -113,6 +116,8 @@ RoundTrip roundTrip(Session& s) {
         return trip;
     }
     trip.toGamePlay = in * kDt;
+    // The player's press comes after the level's first frame at the earliest.
+    s.engine().frame(kDt);
     if (!s.press("UIManagerObject.RedirectHome")) return trip;
     const int out = s.stepUntilScene(content::kMenuSceneName);
     if (out < 0) {
@@ -120,6 +125,7 @@ RoundTrip roundTrip(Session& s) {
         return trip;
     }
     trip.toMenu = out * kDt;
+    s.engine().frame(kDt);
     return trip;
 }
 

@@ -6,7 +6,6 @@
 #include "content/level_data.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
-#include "engine/transform.h"
 #include "platform/locomotion/material_switcher.h"
 
 #include <nlohmann/json.hpp>
@@ -74,12 +73,11 @@ protected:
         bool passed, current, interactable;
     };
     Look lookOf(int level) {
-        const engine::GameObject* button = engine().find(std::to_string(level));
-        EXPECT_NE(button, nullptr) << "level button " << level << " is not on screen";
-        if (!button) return {};
-        auto& t = button->transform();
-        return {t.child(0).gameObject().activeSelf(), t.child(1).gameObject().activeSelf(),
-                object(std::to_string(level))["interactable"] == true};
+        const std::string button = R"({"cmd":"object","name":")" + std::to_string(level) + "\"";
+        const json own = ok(button + "}");
+        EXPECT_EQ(own["activeInHierarchy"], true) << "level button " << level << " is not on screen";
+        return {ok(button + R"(,"child":[0]})")["active"] == true, ok(button + R"(,"child":[1]})")["active"] == true,
+                own["interactable"] == true};
     }
 };
 
