@@ -23,21 +23,22 @@ constexpr double kDt = 1.0 / 60.0;
 // Any wait longer than this is a screen that never lets the player through.
 constexpr int kMaxFrames = static_cast<int>(60.0 / kDt);
 
-// Goals, from figures of about 4-6.5 ms a round trip, 1.3-2 ms a gameplay build, 1 ms a menu build and 0.6 us an
-// idle menu frame (6x an empty one) on a loaded 15-core machine:
+// Goals, from figures of about 4-7.5 ms a round trip, 1.3-2.6 ms a gameplay build, 1-1.8 ms a menu build and
+// 0.6-1.4 us an idle menu frame (5-8x an empty one, once 12) on a loaded 15-core machine:
 // - A round trip runs two loading screens (some 450 frames of the menu or a level behind a bar) and builds each
-//   scene once, 2-4.5 gameplay builds in all; 8 leaves room for noise, not for a screen whose frames cost a
+//   scene once, 2-4.6 gameplay builds in all; 8 leaves room for noise, not for a screen whose frames cost a
 //   build each.
 // - A scene is built in one frame behind its loading screen; more than a frame at 60 Hz and the bar stalls.
 // - The player waits the menu's screen (a second, then the bar at a third of its speed, then the half-second
 //   load: 4.5 s) and the level's three-second screen; 10 s leaves room for a slower bar, not a doubled one.
-// - An idle menu frame runs the menu's screens, the persistent services and the no-internet check over an
-//   empty frame's fixed cost (about 100 ns); a menu that polls the store or rebuilds a grid every frame
-//   would pass 15.
+// - An idle menu frame runs the menu's screens, the big cat's walk and the persistent services over an empty
+//   frame's fixed cost (100-180 ns); 20 is about three times today's figure and above the worst seen on a busy
+//   machine (12), so a menu that triples its per-frame work is caught, while the frame stays far below the
+//   1/60 s budget either way.
 constexpr double kRoundTripPerGamePlayBuild = 8.0;
 constexpr double kFrameAt60HzNs = 1e9 / 60.0;
 constexpr double kRoundTripWaitSeconds = 10.0;
-constexpr double kIdleMenuPerEmptyFrame = 15.0;
+constexpr double kIdleMenuPerEmptyFrame = 20.0;
 
 std::unique_ptr<engine::Engine> makeEngine(const std::filesystem::path& dir) {
     return std::make_unique<engine::Engine>(engine::EngineConfig{dir, 1, engine::LogLevel::Off});
