@@ -2,6 +2,7 @@
 // sees, in wall time and in the simulated seconds the player waits; the build and activation of each scene
 // alone; and a menu frame with nothing pressed against a frame of an empty scene.
 #include "bench_main.h"
+#include "game_bench.h"
 
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
@@ -18,6 +19,8 @@
 #include <string_view>
 
 namespace {
+
+using engine::bench::makeEngine;
 
 constexpr double kDt = 1.0 / 60.0;
 // Any wait longer than this is a screen that never lets the player through.
@@ -39,10 +42,6 @@ constexpr double kRoundTripPerGamePlayBuild = 8.0;
 constexpr double kFrameAt60HzNs = 1e9 / 60.0;
 constexpr double kRoundTripWaitSeconds = 10.0;
 constexpr double kIdleMenuPerEmptyFrame = 20.0;
-
-std::unique_ptr<engine::Engine> makeEngine(const std::filesystem::path& dir) {
-    return std::make_unique<engine::Engine>(engine::EngineConfig{dir, 1, engine::LogLevel::Off});
-}
 
 // The shipped game booted on a throwaway profile, on a device that stays online (the no-internet blocker
 // would freeze the loading screens on a host without a network).
@@ -188,13 +187,7 @@ void BM_FrameIdleMenu(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameIdleMenu);
 
-// An engine's own untitled scene with nothing in it: the frame's fixed cost.
-void BM_FrameEmptyScene(benchmark::State& state) {
-    engine::bench::TempDir dir("pounce-bench-empty");
-    auto e = makeEngine(dir.path());
-    e->frame(kDt);
-    for (auto _ : state) e->frame(kDt);
-}
+using engine::bench::BM_FrameEmptyScene;
 BENCHMARK(BM_FrameEmptyScene);
 
 } // namespace
@@ -215,13 +208,9 @@ int main(int argc, char** argv) {
         std::printf("simulated wait: menu -> GamePlay %.2f s, GamePlay -> menu %.2f s\n", trip.toGamePlay,
                     trip.toMenu);
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    engine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    auto figures = reporter.nanoseconds();
+    auto measured = engine::bench::runBenchmarks(argc, argv);
+    if (!measured) return 1;
+    auto figures = *measured;
     if (trip.toMenu >= 0) figures["round_trip_wait_seconds"] = trip.total();
     figures["10_seconds"] = kRoundTripWaitSeconds;
     figures["frame_at_60_hz"] = kFrameAt60HzNs;

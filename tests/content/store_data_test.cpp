@@ -5,6 +5,8 @@
 
 #include "temp_dir.h"
 
+#include "refusal.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -31,12 +33,7 @@ json shipped(const char* name) {
 
 template <class Parse>
 std::string refusal(Parse parse, const std::string& text, const char* file) {
-    try {
-        parse(text, file);
-    } catch (const DataError& e) {
-        return e.what();
-    }
-    return "";
+    return testing_support::refusal<DataError>(parse, text, file);
 }
 
 TEST(StoreData, TheShippedFilesLoad) {
