@@ -29,7 +29,8 @@ namespace {
 constexpr std::string_view kCoinTag = "coin";
 constexpr std::array<std::string_view, 3> kEnvironments = {"EnvJungle", "EnvCity", "EnvSnow"};
 constexpr float kFogStart = 45.0f, kFogEnd = 170.0f; // metres, kept inside the far plane
-constexpr float kGroundHalf = 600.0f;
+constexpr float kGroundHalf = 400.0f; // 80 tiles of 10 m (meshes.cpp)
+constexpr float kGroundTile = 10.0f;
 constexpr float kSceneryCell = 16.0f, kSceneryReach = 240.0f, kSceneryClear = 8.0f;
 constexpr float kShadowReach = 45.0f;   // half size of the shadow map's box around what the camera looks at
 constexpr float kBlobAlpha = 0.35f;
@@ -237,7 +238,9 @@ void SceneRenderer::addGround() {
         addInstance(meshFor("#ground", ""), glm::scale(Mat4(1.0f), Vec3{60.0f, 1.0f, 60.0f}), {}, false);
         return;
     }
-    Mat4 g = glm::translate(Mat4(1.0f), {focus_.x, 0.0f, focus_.z});
+    // The ground follows the view a whole tile at a time, so its tiles stay put under the animal.
+    const float gx = std::round(focus_.x / kGroundTile) * kGroundTile, gz = std::round(focus_.z / kGroundTile) * kGroundTile;
+    Mat4 g = glm::translate(Mat4(1.0f), {gx, 0.0f, gz});
     g = glm::scale(g, Vec3{kGroundHalf, 1.0f, kGroundHalf});
     addInstance(meshFor("#ground", env), g, {}, false);
 
@@ -331,7 +334,7 @@ const DrawList& SceneRenderer::build(int width, int height) {
     v.fogStart = std::min(kFogStart, v.fogEnd * 0.5f);
     focus_ = t.position() + t.rotation() * Vec3{0, 0, 15.0f};
 
-    list_.lightDirection = glm::normalize(Vec3{-0.4f, -1.0f, -0.3f});
+    list_.lightDirection = glm::normalize(Vec3{0.35f, -1.0f, 0.5f}); // from behind the usual view, over a shoulder
     const Vec3 lightEye = focus_ - list_.lightDirection * 80.0f;
     list_.lightViewProjection = glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 200.0f) *
                                 glm::lookAt(lightEye, focus_, Vec3{0, 1, 0});
