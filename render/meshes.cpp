@@ -516,7 +516,7 @@ MeshData groundMesh(Rgb color) {
         for (int z = 0; z < kTiles; ++z) {
             const float x0 = -1.0f + 2.0f * x / kTiles, x1 = -1.0f + 2.0f * (x + 1) / kTiles;
             const float z0 = -1.0f + 2.0f * z / kTiles, z1 = -1.0f + 2.0f * (z + 1) / kTiles;
-            const unsigned h = static_cast<unsigned>(x * 73856093 ^ z * 19349663);
+            const unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(z) * 19349663u;
             const float f = 0.96f + 0.05f * static_cast<float>((h >> 4) % 7) / 6.0f;
             m.quad({x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}, shade(color, f));
         }

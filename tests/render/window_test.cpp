@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -153,6 +157,27 @@ TEST_F(WindowDriveTest, TheMenuAndALevelArePicturedWithTheAnimalInTheMiddle) {
     EXPECT_LT(cy, 360 * 7 / 8);
 
     EXPECT_FALSE(json::parse(driver->handle(R"({"cmd":"screenshot","path":"/nonexistent-dir/x.png"})"))["ok"]);
+}
+
+// `pounce play --screenshot` as a script runs it: the picture after the given play, then a clean exit.
+TEST_F(WindowTest, PlayWritesAScreenshotAfterTheGivenSecondsAndQuits) {
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pounce";
+    const auto shot = dir_.path() / "splash.png";
+    auto run = [&](const std::string& args) {
+        const std::string command = "'" + exe.string() + "' play " + args + " --data-dir '" +
+                                    (dir_.path() / "data").string() + "' --log-level off >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("--after 2"), 64) << "--after without --screenshot is a usage error";
+    ASSERT_EQ(run("--screenshot '" + shot.string() + "' --after 2"), 0);
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+    const auto picture = engine::decodeImage(png, engine::ImageLimits{});
+    ASSERT_TRUE(picture) << "no PNG written";
+    EXPECT_EQ(picture->width, 1280);
+    EXPECT_EQ(picture->height, 720);
+    EXPECT_FALSE(std::filesystem::exists(shot.string() + ".part"));
 }
 
 // The renderer only reads: the bot plays level 1 the same, event for event, headless and in the window.
