@@ -405,9 +405,11 @@ MeshData prop(std::string_view name, std::string_view material) {
     const Rgb wood = rgb(0x8a5a2a), stone = rgb(0x8a8680), leaf = rgb(0x3a7a2a);
     if (name == "crate") {
         m.box({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, wood);
-        for (int s : {-1, 1}) // planks across two faces
-            m.box({0, 0.5f, s * 0.51f}, {0.52f, 0.08f, 0.01f}, shade(wood, 0.7f));
-        m.box({0, 0.5f, 0}, {0.51f, 0.51f, 0.06f}, shade(wood, 0.8f), engine::angleAxis(45, {0, 0, 1}));
+        for (int s : {-1, 1}) { // a frame and a brace on two faces
+            m.box({0, 0.92f, s * 0.51f}, {0.5f, 0.08f, 0.01f}, shade(wood, 0.7f));
+            m.box({0, 0.08f, s * 0.51f}, {0.5f, 0.08f, 0.01f}, shade(wood, 0.7f));
+            m.box({0, 0.5f, s * 0.51f}, {0.58f, 0.07f, 0.01f}, shade(wood, 0.75f), engine::angleAxis(45, {0, 0, 1}));
+        }
     } else if (name == "tower") {
         // Whole, or cracked and darker with each hit the material names.
         const bool hit = !material.empty() && material != "TowerWhole";
