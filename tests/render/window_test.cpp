@@ -3,6 +3,7 @@
 #include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/driver_window.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/images.h"
 #include "engine/scene.h"
@@ -55,6 +56,31 @@ TEST_F(WindowTest, OpensDrawsAndClosesOnTheWindowCloseAndOnTheGameQuit) {
     engine().quit();
     EXPECT_EQ(window.run(), 0);
     EXPECT_FALSE(window.frame(1.0 / 60));
+}
+
+TEST_F(WindowTest, LosingTheFocusPausesTheGameUntilItComesBack) {
+    render::Window window(engine(), render::WindowOptions{320, 180, false, false, "pounce test"});
+    ASSERT_TRUE(window.open(nullptr));
+    auto focus = [&](Uint8 change) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = change;
+        e.window.windowID = SDL_GetWindowID(window.sdl());
+        SDL_PushEvent(&e);
+    };
+    auto& app = engine().service<engine::Application>();
+    window.frame(1.0 / 60);
+    focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(window.frame(1.0 / 60));
+    EXPECT_TRUE(app.isPaused());
+    EXPECT_FALSE(app.isFocused());
+    const long frames = engine().time().frameCount();
+    window.frame(1.0 / 60);
+    EXPECT_EQ(engine().time().frameCount(), frames) << "the game ran on in the background";
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    window.frame(1.0 / 60);
+    EXPECT_FALSE(app.isPaused());
+    EXPECT_EQ(engine().time().frameCount(), frames + 1);
 }
 
 TEST_F(WindowTest, NoDisplayIsAClearErrorAndNoCrash) {
