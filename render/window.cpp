@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -85,6 +86,13 @@ bool Window::open(std::string* error) {
         return false;
     };
     if (impl_->window) return true;
+    // Without a display named there is nothing to ask SDL (whose start-up alone loads the desktop bus).
+    auto set = [](const char* name) {
+        const char* v = std::getenv(name);
+        return v && *v;
+    };
+    if (!set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER"))
+        return fail("no display (set DISPLAY, or WAYLAND_DISPLAY)");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display: ") + SDL_GetError());
     impl_->sdlStarted = true;
     // SDL falls back to drawing into memory when it finds no display; a player would see nothing, so that

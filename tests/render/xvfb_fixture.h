@@ -1,7 +1,8 @@
 #pragma once
 // Window tests run on a virtual display of their own: the first test that asks starts Xvfb on a free
 // display number (it picks one and tells us through -displayfd), with Mesa's software renderer, and the
-// server is stopped when the test program ends. Without Xvfb installed the tests are skipped, saying why.
+// server is stopped when the test program ends. Without Xvfb installed the tests are skipped, saying why;
+// so are they in builds that define POUNCE_NO_WINDOW_TESTS.
 #include <csignal>
 #include <cstdlib>
 #include <string>
@@ -21,6 +22,11 @@ public:
 
 private:
     VirtualDisplay() {
+#ifdef POUNCE_NO_WINDOW_TESTS
+        why_ = "the window tests run in the dev build: SDL's D-Bus and Mesa's drivers keep allocations that "
+               "LeakSanitizer reports as leaks";
+        return;
+#endif
         const std::string server = find("Xvfb");
         if (server.empty()) {
             why_ = "Xvfb is not installed (scripts/install-deps installs it)";
