@@ -4,6 +4,7 @@
 // server is stopped when the test program ends. Without Xvfb installed the tests are skipped, saying why;
 // so are they in builds that define POUNCE_NO_WINDOW_TESTS.
 #include <csignal>
+#include <fcntl.h>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -40,6 +41,8 @@ private:
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
+            // Its complaints about displays already taken (it tries until one is free) are noise here.
+            if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, 2);
             const std::string fd = std::to_string(fds[1]);
             execl(server.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
                   "-noreset", static_cast<char*>(nullptr));
