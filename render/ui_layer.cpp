@@ -1,0 +1,731 @@
+#include "render/ui_layer.h"
+
+#include "engine/engine.h"
+#include "engine/game_object.h"
+#include "engine/images.h"
+#include "engine/ui.h"
+#include "platform/props/markers.h"
+
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <imgui_impl_opengl3.h>
+#include <imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <filesystem>
+#include <map>
+
+namespace render {
+
+using engine::Color;
+using engine::GameObject;
+using engine::Vec2;
+using engine::Vec3;
+
+namespace {
+
+// Layout and look of what the scene leaves to the window. Sizes are fractions of the window's height
+// unless said otherwise, so the screen scales as the layouts do.
+constexpr float kReferenceHeight = 720.0f;  // the height text sizes are given for
+constexpr float kTextScale = 1.25f;         // text sizes read small on a desktop screen at 1:1
+constexpr float kMinTextPixels = 11.0f;
+constexpr float kMinContrast = 3.0f;         // below it a text is redrawn in black or white
+constexpr float kAutoCellWidth = 0.14f;     // of the window's width at most
+constexpr float kAutoRowShare = 0.85f;      // of the parent's width that a row of unplaced buttons fills
+constexpr float kAutoCellHeight = 0.085f;
+constexpr float kAutoGap = 0.008f;
+constexpr float kMarkerRadius = 0.034f;
+constexpr float kNavMarkerSize = 0.022f;
+constexpr Vec2 kWorldBarSize{0.09f, 0.011f};
+constexpr Color kButtonColor{0.12f, 0.15f, 0.21f, 0.88f};
+constexpr Color kPlainImageColor{0.96f, 0.76f, 0.26f, 0.92f};
+constexpr Color kHealthColor{0.86f, 0.22f, 0.2f, 0.95f};
+constexpr Color kStaminaColor{0.32f, 0.78f, 0.36f, 0.95f};
+constexpr Color kTargetMarkerColor{0.96f, 0.32f, 0.18f, 0.95f};
+constexpr Color kNavMarkerColor{1.0f, 0.86f, 0.2f, 0.95f};
+
+struct Walk {
+    Vec2 window;
+    std::vector<UiItem>* out;
+};
+
+Color withAlpha(Color c, float alpha) {
+    c.a *= alpha;
+    return c;
+}
+
+float luminance(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+
+// The usual legibility ratio of two colours' luminances, 1 (same) to 21 (black on white).
+float contrast(const Color& a, const Color& b) {
+    const float la = luminance(a) + 0.05f, lb = luminance(b) + 0.05f;
+    return std::max(la, lb) / std::min(la, lb);
+}
+
+bool isWhite(const Color& c) { return c.r >= 0.999f && c.g >= 0.999f && c.b >= 0.999f; }
+
+std::string lower(const std::string& s) {
+    std::string out = s;
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// "ShowPauseMenu" reads "Show Pause Menu", "ChallangeMode0" "Challange Mode 0": a button the scene gave no
+// text still says what it does.
+std::string labelFromName(const std::string& name) {
+    std::string out;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        const auto prev = i ? static_cast<unsigned char>(name[i - 1]) : 0;
+        const bool boundary = i > 0 && ((std::isupper(c) && std::islower(prev)) || (std::isdigit(c) && std::isalpha(prev)));
+        if (boundary) out += ' ';
+        out += c == '_' ? ' ' : static_cast<char>(c);
+    }
+    return out;
+}
+
+// The colour of a plain image, told by what its name says it shows.
+Color plainColor(const GameObject& o) {
+    const std::string n = lower(o.name());
+    if (n.find("health") != std::string::npos) return kHealthColor;
+    if (n.find("stamina") != std::string::npos) return kStaminaColor;
+    return kPlainImageColor;
+}
+
+bool hasTextBelow(const GameObject& o) {
+    for (const engine::Transform* child : o.transform().children()) {
+        const GameObject& c = child->gameObject();
+        if (!c.activeInHierarchy()) continue;
+        for (auto* t : c.getComponents<engine::Text>())
+            if (t->enabled() && !t->text.empty()) return true;
+        if (hasTextBelow(c)) return true;
+    }
+    return false;
+}
+
+engine::Button* liveButton(const GameObject& o) {
+    for (auto* b : o.getComponents<engine::Button>())
+        if (b->isActiveAndEnabled()) return b;
+    return nullptr;
+}
+
+// A box in canvas units (bottom-left origin) as window pixels (top-left origin).
+PixelBox toPixels(const engine::Rect& r, const Vec2& window) {
+    return PixelBox{{r.min.x, window.y - r.max.y}, {r.max.x, window.y - r.min.y}};
+}
+
+engine::Rect applyLayout(const engine::RectLayout& layout, const engine::Rect& parent) {
+    const Vec2 size = parent.size();
+    return engine::Rect{parent.min + layout.anchorMin * size + layout.offsetMin,
+                        parent.min + layout.anchorMax * size + layout.offsetMax};
+}
+
+bool unplacedControl(const GameObject& o) {
+    return !o.getComponent<engine::RectLayout>() &&
+           (o.getComponent<engine::Button>() || o.getComponent<engine::Slider>());
+}
+
+// The cell of the `index`th of `count` unplaced controls of a parent: side by side along its bottom edge.
+engine::Rect autoCell(const engine::Rect& parent, std::size_t index, std::size_t count, const Vec2& window) {
+    const float gap = kAutoGap * window.y;
+    const float width = std::min(kAutoCellWidth * window.x, kAutoRowShare * parent.size().x / static_cast<float>(count));
+    const float height = std::min(kAutoCellHeight * window.y, std::max(parent.size().y * 0.3f, 1.0f));
+    const float rowWidth = width * static_cast<float>(count);
+    // Centred in a panel; from the left in a parent as wide as the screen, where the middle is the view.
+    const bool screenWide = parent.size().x >= window.x * 0.99f;
+    const float left = screenWide ? parent.min.x + gap : parent.center().x - rowWidth / 2.0f;
+    const float x = left + width * static_cast<float>(index);
+    const float y = parent.min.y + gap;
+    return engine::Rect{{x + gap / 2.0f, y}, {x + width - gap / 2.0f, y + height}};
+}
+
+float textPixels(int fontSize, const Vec2& window) {
+    return std::max(kMinTextPixels, static_cast<float>(fontSize) * kTextScale * window.y / kReferenceHeight);
+}
+
+void emitObject(const Walk& w, const GameObject& o, const engine::Rect& rect, Color& backdrop) {
+    const float alpha = engine::CanvasGroup::effectiveAlpha(o);
+    if (alpha <= 0.0f) return;
+    const PixelBox box = toPixels(rect, w.window);
+    const bool blocks = engine::CanvasGroup::blocksRaycastsAt(o);
+    engine::Button* button = liveButton(o);
+    engine::Button* owner = button; // the button a hit here presses: this object's or the nearest above
+    for (const engine::Transform* t = o.transform().parent(); !owner && t; t = t->parent())
+        owner = liveButton(t->gameObject());
+    auto* slider = o.getComponent<engine::Slider>();
+    if (slider && !slider->isActiveAndEnabled()) slider = nullptr;
+
+    const auto base = [&](UiItem::Kind kind) {
+        UiItem item;
+        item.kind = kind;
+        item.object.reset(const_cast<GameObject*>(&o));
+        item.box = box;
+        if (owner) item.button.reset(owner);
+        return item;
+    };
+
+    const engine::Image* image = nullptr;
+    for (auto* img : o.getComponents<engine::Image>())
+        if (img->enabled()) {
+            image = img;
+            break;
+        }
+
+    if (slider) {
+        UiItem item = base(UiItem::Kind::Slider);
+        item.slider.reset(slider);
+        item.value = slider->normalizedValue();
+        item.color = withAlpha(image && !isWhite(image->color) ? image->color : kPlainImageColor, alpha);
+        item.plain = true;
+        item.interactable = slider->interactable && engine::CanvasGroup::allowsInteraction(o);
+        item.takesClicks = blocks;
+        w.out->push_back(std::move(item));
+    } else if (button || image) {
+        UiItem item = base(button ? UiItem::Kind::Button : UiItem::Kind::Image);
+        item.sprite = image ? image->sprite : nullptr;
+        item.fill = image ? image->fillAmount() : 1.0f;
+        const Color tint = image ? image->color : Color{};
+        item.plain = !item.sprite && isWhite(tint);
+        Color shown = tint;
+        if (item.plain) shown = button ? kButtonColor : withAlpha(plainColor(o), tint.a);
+        item.color = withAlpha(shown, alpha);
+        if (button) {
+            item.interactable = button->isInteractable();
+            if (!hasTextBelow(o)) {
+                item.text = labelFromName(o.name());
+                item.fontSize = textPixels(14, w.window);
+            }
+        }
+        // As the event system has it: an image that is a raycast target stops a touch; so does a button
+        // the window draws for the scene.
+        item.takesClicks = blocks && (button || image->raycastTarget);
+        if (item.color.a > 0.05f) backdrop = item.color;
+        w.out->push_back(std::move(item));
+    }
+
+    for (auto* text : o.getComponents<engine::Text>()) {
+        if (!text->enabled() || text->text.empty()) continue;
+        UiItem item = base(UiItem::Kind::Text);
+        item.text = text->text;
+        item.fontSize = textPixels(text->fontSize, w.window);
+        Color c = text->color;
+        // Text that would vanish into what it is drawn on (the scene's default black on a dark panel) is
+        // drawn in the colour that reads.
+        if (contrast(c, backdrop) < kMinContrast)
+            c = contrast(Color{}, backdrop) > contrast(Color{0, 0, 0, 1}, backdrop) ? Color{1.0f, 1.0f, 1.0f, c.a}
+                                                                                 : Color{0.02f, 0.02f, 0.03f, c.a};
+        item.color = withAlpha(c, alpha);
+        item.takesClicks = blocks && text->raycastTarget;
+        w.out->push_back(std::move(item));
+    }
+}
+
+struct CanvasRoot {
+    int order;
+    std::size_t sequence;
+    const GameObject* object;
+    engine::Rect rect;
+};
+
+void walkCanvas(const Walk& w, const GameObject& o, const engine::Rect& rect, Color backdrop,
+                std::vector<CanvasRoot>& nested, std::size_t& sequence) {
+    emitObject(w, o, rect, backdrop);
+    const auto& children = o.transform().children();
+    std::size_t unplaced = 0;
+    for (const engine::Transform* c : children)
+        if (unplacedControl(c->gameObject())) ++unplaced;
+    std::size_t slot = 0;
+    for (const engine::Transform* c : children) {
+        const GameObject& child = c->gameObject();
+        const bool autoPlaced = unplacedControl(child);
+        const std::size_t mySlot = autoPlaced ? slot++ : 0; // inactive ones keep their place in the row
+        if (!child.activeInHierarchy() || child.destroyed()) continue;
+        engine::Rect r = rect;
+        if (const auto* layout = child.getComponent<engine::RectLayout>()) r = applyLayout(*layout, rect);
+        else if (autoPlaced) r = autoCell(rect, mySlot, unplaced, w.window);
+        bool canvas = false, canvasOn = false;
+        int order = 0;
+        for (auto* cv : child.getComponents<engine::Canvas>()) {
+            canvas = true;
+            canvasOn = cv->enabled();
+            order = cv->sortOrder;
+            if (!canvasOn) break;
+        }
+        if (canvas) {
+            if (canvasOn) nested.push_back(CanvasRoot{order, sequence++, &child, r});
+            continue;
+        }
+        walkCanvas(w, child, r, backdrop, nested, sequence);
+    }
+}
+
+void emitMarker(const Walk& w, const platform::props::ScreenMarker& marker, const engine::Camera& camera) {
+    if (!marker.isShown()) return;
+    const GameObject& o = marker.gameObject();
+    const float alpha = engine::CanvasGroup::effectiveAlpha(o);
+    if (alpha <= 0.0f) return;
+    const float aspect = w.window.x / w.window.y;
+    const Vec3 point = marker.markedPoint();
+    const auto viewport = worldToViewport(camera, point, aspect);
+    UiItem item;
+    item.kind = UiItem::Kind::Marker;
+    item.object.reset(const_cast<GameObject*>(&o));
+    const bool inView = viewport && viewport->x >= 0 && viewport->x <= 1 && viewport->y >= 0 && viewport->y <= 1;
+    Vec2 at;
+    if (inView) {
+        at = *viewport;
+    } else {
+        if (!marker.showOffScreen) return;
+        // Pinned to the edge on the side of the point, as the marker's own placement does.
+        const Vec3 local = glm::inverse(camera.transform().rotation()) * (point - camera.transform().position());
+        const float tanHalf = std::tan(glm::radians(camera.fieldOfView()) * 0.5f);
+        const Vec2 spread{local.x / (tanHalf * aspect), local.y / tanHalf};
+        const float big = std::max(std::fabs(spread.x), std::fabs(spread.y));
+        const Vec2 dir = big > 1e-6f ? spread / big : Vec2{0.0f, -1.0f};
+        at = Vec2{0.5f} + dir * (0.5f - std::clamp(marker.edgeMargin, 0.0f, 0.5f));
+        item.onScreen = false;
+    }
+    const Vec2 centre{at.x * w.window.x, (1.0f - at.y) * w.window.y};
+    engine::Button* button = liveButton(o);
+    const float radius = (button ? kMarkerRadius : kNavMarkerSize) * w.window.y;
+    item.box = PixelBox{centre - Vec2{radius}, centre + Vec2{radius}};
+    item.color = withAlpha(button ? kTargetMarkerColor : (marker.color == Color{} ? kNavMarkerColor : marker.color), alpha);
+    item.text = marker.icon;
+    if (button) {
+        item.button.reset(button);
+        item.interactable = button->isInteractable();
+        item.takesClicks = engine::CanvasGroup::blocksRaycastsAt(o);
+    }
+    w.out->push_back(std::move(item));
+}
+
+// Images that belong to no canvas float over their object in the world (an enemy's health bar).
+void emitWorldBar(const Walk& w, const GameObject& o, const engine::Image& image, const engine::Camera& camera) {
+    const float alpha = engine::CanvasGroup::effectiveAlpha(o);
+    if (alpha <= 0.0f) return;
+    const auto viewport = worldToViewport(camera, o.transform().position(), w.window.x / w.window.y);
+    if (!viewport || viewport->x < 0 || viewport->x > 1 || viewport->y < 0 || viewport->y > 1) return;
+    const Vec2 centre{viewport->x * w.window.x, (1.0f - viewport->y) * w.window.y};
+    const Vec2 half = kWorldBarSize * w.window.y * 0.5f;
+    UiItem item;
+    item.kind = UiItem::Kind::WorldBar;
+    item.object.reset(const_cast<GameObject*>(&o));
+    item.box = PixelBox{centre - half, centre + half};
+    item.fill = image.fillAmount();
+    item.plain = isWhite(image.color);
+    item.color = withAlpha(item.plain ? kHealthColor : image.color, alpha);
+    w.out->push_back(std::move(item));
+}
+
+void walkWorld(const Walk& w, const GameObject& o, const engine::Camera* camera, std::vector<CanvasRoot>& canvases,
+               std::size_t& sequence) {
+    if (!o.activeInHierarchy() || o.destroyed()) return;
+    bool canvas = false;
+    for (auto* cv : o.getComponents<engine::Canvas>()) {
+        canvas = true;
+        if (!cv->enabled()) return; // a switched-off canvas hides all below it
+        canvases.push_back(CanvasRoot{cv->sortOrder, sequence++, &o, engine::Rect{Vec2{0.0f}, w.window}});
+        break;
+    }
+    if (canvas) return;
+    if (camera) {
+        if (auto* marker = o.getComponent<platform::props::ScreenMarker>()) {
+            emitMarker(w, *marker, *camera);
+            return; // what hangs below a marker (a tutorial hand) goes with it
+        }
+        for (auto* image : o.getComponents<engine::Image>())
+            if (image->enabled()) {
+                emitWorldBar(w, o, *image, *camera);
+                break;
+            }
+    }
+    for (const engine::Transform* c : o.transform().children()) walkWorld(w, c->gameObject(), camera, canvases, sequence);
+}
+
+} // namespace
+
+std::optional<Vec2> worldToViewport(const engine::Camera& camera, const Vec3& world, float aspect) {
+    const engine::Transform& eye = camera.transform();
+    const Vec3 local = glm::inverse(eye.rotation()) * (world - eye.position());
+    if (local.z <= camera.nearClipPlane() || !(aspect > 0)) return std::nullopt;
+    const float tanHalf = std::tan(glm::radians(camera.fieldOfView()) * 0.5f);
+    const Vec2 ndc{local.x / (tanHalf * aspect * local.z), local.y / (tanHalf * local.z)};
+    return (ndc + 1.0f) * 0.5f;
+}
+
+std::vector<UiItem> collectUi(engine::Engine& engine, int width, int height) {
+    std::vector<UiItem> out;
+    if (width <= 0 || height <= 0) return out;
+    const Walk w{Vec2{static_cast<float>(width), static_cast<float>(height)}, &out};
+    const engine::Camera* camera = nullptr;
+    for (engine::Camera* c : engine::Camera::allCameras(engine))
+        if (c->gameObject().tag() == "MainCamera") {
+            camera = c;
+            break;
+        }
+    std::vector<CanvasRoot> canvases;
+    std::size_t sequence = 0;
+    for (engine::Scene* scene : engine.scenes().loadedScenes())
+        for (GameObject* root : scene->rootObjects()) walkWorld(w, *root, camera, canvases, sequence);
+    // Canvases by sort order, those of one order in the order met; a nested canvas joins the list when
+    // its parent is walked, so the list grows while it is drawn.
+    std::stable_sort(canvases.begin(), canvases.end(), [](const CanvasRoot& a, const CanvasRoot& b) {
+        return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+    });
+    for (std::size_t i = 0; i < canvases.size(); ++i) {
+        const CanvasRoot root = canvases[i];
+        std::vector<CanvasRoot> nested;
+        walkCanvas(w, *root.object, root.rect, Color{0, 0, 0, 0}, nested, sequence);
+        if (nested.empty()) continue;
+        canvases.insert(canvases.end(), nested.begin(), nested.end());
+        std::stable_sort(canvases.begin() + static_cast<std::ptrdiff_t>(i) + 1, canvases.end(),
+                         [](const CanvasRoot& a, const CanvasRoot& b) {
+                             return a.order != b.order ? a.order < b.order : a.sequence < b.sequence;
+                         });
+    }
+    return out;
+}
+
+const UiItem* hitTest(const std::vector<UiItem>& items, const Vec2& point) {
+    for (auto it = items.rbegin(); it != items.rend(); ++it)
+        if (it->takesClicks && it->box.contains(point)) return &*it;
+    return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Drawing
+
+struct UiLayer::Impl {
+    ImGuiContext* context = nullptr;
+    ImFont* font = nullptr;
+    // Sprites' textures uploaded once each, dropped when the texture itself is gone.
+    struct Uploaded {
+        std::weak_ptr<const engine::Texture2D> texture;
+        GLuint id = 0;
+    };
+    std::map<const engine::Texture2D*, Uploaded> textures;
+
+    GLuint textureFor(const std::shared_ptr<const engine::Texture2D>& texture);
+    void dropStaleTextures();
+};
+
+GLuint UiLayer::Impl::textureFor(const std::shared_ptr<const engine::Texture2D>& texture) {
+    if (!texture || texture->width <= 0 || texture->height <= 0) return 0;
+    const std::size_t need = static_cast<std::size_t>(texture->width) * texture->height * texture->channels();
+    if (texture->pixels.size() < need) return 0;
+    auto it = textures.find(texture.get());
+    if (it != textures.end() && it->second.texture.lock() == texture) return it->second.id;
+    if (it != textures.end()) {
+        glDeleteTextures(1, &it->second.id);
+        textures.erase(it);
+    }
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const bool rgba = texture->format == engine::PixelFormat::RGBA8;
+    glTexImage2D(GL_TEXTURE_2D, 0, rgba ? GL_RGBA8 : GL_RGB8, texture->width, texture->height, 0, rgba ? GL_RGBA : GL_RGB,
+                 GL_UNSIGNED_BYTE, texture->pixels.data());
+    textures[texture.get()] = Uploaded{texture, id};
+    return id;
+}
+
+void UiLayer::Impl::dropStaleTextures() {
+    for (auto it = textures.begin(); it != textures.end();) {
+        if (it->second.texture.expired()) {
+            glDeleteTextures(1, &it->second.id);
+            it = textures.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+UiLayer::UiLayer(engine::Engine& engine) : engine_(engine), impl_(std::make_unique<Impl>()) {}
+
+UiLayer::~UiLayer() { detach(); }
+
+void UiLayer::attach(SDL_Window* window, void* glContext) {
+    if (impl_->context) return;
+    window_ = window;
+    IMGUI_CHECKVERSION();
+    impl_->context = ImGui::CreateContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr; // the window keeps no files of its own
+    io.LogFilename = nullptr;
+    // A scalable font when the system has one; ImGui's own pixel font otherwise.
+    for (const char* path : {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                             "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(path, ec)) {
+            impl_->font = io.Fonts->AddFontFromFileTTF(path, 32.0f);
+            if (impl_->font) break;
+        }
+    }
+    if (!impl_->font) impl_->font = io.Fonts->AddFontDefault();
+    ImGui_ImplSDL2_InitForOpenGL(window, glContext);
+    ImGui_ImplOpenGL3_Init("#version 330 core");
+}
+
+void UiLayer::detach() {
+    if (!impl_->context) return;
+    ImGui::SetCurrentContext(impl_->context);
+    for (auto& [key, t] : impl_->textures) glDeleteTextures(1, &t.id);
+    impl_->textures.clear();
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(impl_->context);
+    impl_->context = nullptr;
+    impl_->font = nullptr;
+    window_ = nullptr;
+}
+
+Vec2 UiLayer::toPixels(int x, int y) const {
+    if (!window_) return {static_cast<float>(x), static_cast<float>(y)};
+    int w = 0, h = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(window_, &w, &h);
+    SDL_GL_GetDrawableSize(window_, &pw, &ph);
+    if (w <= 0 || h <= 0) return {static_cast<float>(x), static_cast<float>(y)};
+    return {static_cast<float>(x) * static_cast<float>(pw) / static_cast<float>(w),
+            static_cast<float>(y) * static_cast<float>(ph) / static_cast<float>(h)};
+}
+
+bool UiLayer::handleEvent(const SDL_Event& event) {
+    if (impl_->context) {
+        ImGui::SetCurrentContext(impl_->context);
+        ImGui_ImplSDL2_ProcessEvent(&event);
+    }
+    switch (event.type) {
+    case SDL_MOUSEMOTION:
+        pointer_ = toPixels(event.motion.x, event.motion.y);
+        if (dragging_) {
+            drag(pointer_);
+            return true;
+        }
+        return false;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button != SDL_BUTTON_LEFT) return false;
+        return press(toPixels(event.button.x, event.button.y));
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) return false;
+        return release(toPixels(event.button.x, event.button.y));
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+            pressed_.reset();
+            dragging_.reset();
+            pressing_ = false;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+bool UiLayer::press(const Vec2& pixels) {
+    pointer_ = pixels;
+    const UiItem* hit = hitTest(items_, pixels);
+    if (!hit) return false;
+    pressing_ = true;
+    pressed_.reset();
+    if (engine::Slider* s = hit->slider.get(); s && hit->interactable && s->isActiveAndEnabled()) {
+        dragging_.reset(s);
+        dragBox_ = hit->box;
+        drag(pixels);
+        return true;
+    }
+    // A press on something that is not a button (or on a locked one) is swallowed, as on a touch screen.
+    if (hit->button) pressed_ = hit->button;
+    return true;
+}
+
+void UiLayer::drag(const Vec2& pixels) {
+    engine::Slider* s = dragging_.get();
+    if (!s) return;
+    const float width = dragBox_.size().x;
+    const float t = width > 0 ? std::clamp((pixels.x - dragBox_.min.x) / width, 0.0f, 1.0f) : 0.0f;
+    engine_.guarded("slider drag", [&] { s->setValue(s->minValue() + t * (s->maxValue() - s->minValue())); });
+}
+
+bool UiLayer::release(const Vec2& pixels) {
+    pointer_ = pixels;
+    lastClicked_ = false;
+    if (!pressing_) return false;
+    pressing_ = false;
+    if (dragging_) {
+        drag(pixels);
+        dragging_.reset();
+        return true;
+    }
+    // A click is a press and a release on the same button, so a press that slides off it cancels.
+    const UiItem* hit = hitTest(items_, pixels);
+    engine::Button* b = pressed_.get();
+    pressed_.reset();
+    if (b && hit && hit->button.get() == b) lastClicked_ = b->click();
+    return true;
+}
+
+bool UiLayer::clickAt(const Vec2& pixels) {
+    if (!press(pixels)) return false;
+    release(pixels);
+    return lastClicked_;
+}
+
+bool UiLayer::tapNearestMarker() {
+    const Vec2 middle{static_cast<float>(width_) / 2.0f, static_cast<float>(height_) / 2.0f};
+    const UiItem* best = nullptr;
+    float bestDistance = 0.0f;
+    for (const UiItem& item : items_) {
+        if (item.kind != UiItem::Kind::Marker || !item.button || !item.onScreen || !item.interactable) continue;
+        const float d = glm::length((item.box.min + item.box.max) * 0.5f - middle);
+        if (!best || d < bestDistance) {
+            best = &item;
+            bestDistance = d;
+        }
+    }
+    engine::Button* b = best ? best->button.get() : nullptr;
+    return b && b->click();
+}
+
+namespace {
+
+ImU32 imColor(const Color& c) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f),
+                                                 std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
+}
+
+Color lighter(Color c, float amount) {
+    c.r += (1.0f - c.r) * amount;
+    c.g += (1.0f - c.g) * amount;
+    c.b += (1.0f - c.b) * amount;
+    return c;
+}
+
+} // namespace
+
+void UiLayer::draw(int width, int height) {
+    width_ = width;
+    height_ = height;
+    items_ = collectUi(engine_, width, height);
+    if (!impl_->context) return;
+    ImGui::SetCurrentContext(impl_->context);
+    impl_->dropStaleTextures();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    ImGui::NewFrame();
+    ImGuiIO& io = ImGui::GetIO();
+    // Items are in drawable pixels; ImGui draws in window points.
+    const Vec2 scale{io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f,
+                     io.DisplayFramebufferScale.y > 0 ? 1.0f / io.DisplayFramebufferScale.y : 1.0f};
+    const auto pt = [&](const Vec2& p) { return ImVec2(p.x * scale.x, p.y * scale.y); };
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    ImFont* font = impl_->font;
+    const float unit = static_cast<float>(height) / kReferenceHeight;
+
+    const auto drawText = [&](const UiItem& item, const Color& color) {
+        const float size = item.fontSize * scale.y;
+        const ImVec2 lo = pt(item.box.min), hi = pt(item.box.max);
+        const float wrap = std::max(hi.x - lo.x - 4.0f, size);
+        const char* begin = item.text.c_str();
+        const char* end = begin + item.text.size();
+        const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end);
+        const ImVec2 at((lo.x + hi.x - extent.x) / 2.0f, (lo.y + hi.y - extent.y) / 2.0f);
+        const ImVec4 clip(lo.x - 2.0f, std::min(lo.y, at.y) - 2.0f, hi.x + 2.0f, std::max(hi.y, at.y + extent.y) + 2.0f);
+        const Color shadow{0.0f, 0.0f, 0.0f, color.a * 0.6f};
+        list->AddText(font, size, ImVec2(at.x + 1.0f, at.y + 1.0f), imColor(shadow), begin, end, wrap, &clip);
+        list->AddText(font, size, at, imColor(color), begin, end, wrap, &clip);
+    };
+
+    for (const UiItem& item : items_) {
+        const ImVec2 lo = pt(item.box.min), hi = pt(item.box.max);
+        const bool hovered = item.interactable && item.box.contains(pointer_);
+        switch (item.kind) {
+        case UiItem::Kind::Image:
+        case UiItem::Kind::Button: {
+            Color c = item.color;
+            if (item.kind == UiItem::Kind::Button && !item.interactable) c.a *= 0.45f;
+            if (hovered) c = lighter(c, 0.18f);
+            const float round = item.kind == UiItem::Kind::Button && item.plain ? 6.0f * unit : 0.0f;
+            if (item.fill < 1.0f)
+                list->AddRectFilled(lo, hi, imColor(Color{0.0f, 0.0f, 0.0f, 0.45f * c.a}), round);
+            const ImVec2 fillTo(lo.x + (hi.x - lo.x) * item.fill, hi.y);
+            GLuint texture = item.sprite ? impl_->textureFor(item.sprite->texture()) : 0;
+            if (texture) {
+                const auto& tex = *item.sprite->texture();
+                const auto& r = item.sprite->rect();
+                const ImVec2 uv0(r.x / tex.width, r.y / tex.height);
+                const ImVec2 uv1((r.x + r.width * item.fill) / tex.width, (r.y + r.height) / tex.height);
+                list->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(texture)), lo, fillTo, uv0, uv1,
+                               imColor(c));
+            } else if (item.fill > 0.0f) {
+                list->AddRectFilled(lo, fillTo, imColor(c), round);
+            }
+            if (item.kind == UiItem::Kind::Button && item.plain)
+                list->AddRect(lo, hi, imColor(Color{1.0f, 1.0f, 1.0f, (item.interactable ? 0.55f : 0.2f) * c.a / 0.88f}),
+                              round, 0, std::max(1.0f, 1.5f * unit));
+            if (!item.text.empty())
+                drawText(item, Color{1.0f, 1.0f, 1.0f, item.interactable ? c.a / std::max(c.a, 0.88f) : 0.5f});
+            break;
+        }
+        case UiItem::Kind::Text: drawText(item, item.color); break;
+        case UiItem::Kind::Slider: {
+            const float midY = (lo.y + hi.y) / 2.0f;
+            const float track = std::max(3.0f, (hi.y - lo.y) * 0.18f);
+            const float x = lo.x + (hi.x - lo.x) * item.value;
+            Color c = item.color;
+            if (!item.interactable) c.a *= 0.45f;
+            list->AddRectFilled(ImVec2(lo.x, midY - track), ImVec2(hi.x, midY + track),
+                                imColor(Color{0.0f, 0.0f, 0.0f, 0.5f * c.a}), track);
+            list->AddRectFilled(ImVec2(lo.x, midY - track), ImVec2(x, midY + track), imColor(c), track);
+            list->AddCircleFilled(ImVec2(x, midY), std::max(track * 2.2f, 6.0f), imColor(hovered ? lighter(c, 0.3f) : c));
+            break;
+        }
+        case UiItem::Kind::Marker: {
+            const ImVec2 centre((lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f);
+            const float r = (hi.x - lo.x) / 2.0f;
+            Color c = hovered ? lighter(item.color, 0.3f) : item.color;
+            if (item.button) {
+                // A reticle: a ring, four ticks and a dot, over the prey's head.
+                const float line = std::max(2.0f, r * 0.12f);
+                list->AddCircleFilled(centre, r, imColor(Color{0.0f, 0.0f, 0.0f, 0.25f * c.a}));
+                list->AddCircle(centre, r * 0.8f, imColor(c), 32, line);
+                for (int k = 0; k < 4; ++k) {
+                    const float a = static_cast<float>(k) * 1.5707964f;
+                    const ImVec2 d(std::cos(a), std::sin(a));
+                    list->AddLine(ImVec2(centre.x + d.x * r * 0.5f, centre.y + d.y * r * 0.5f),
+                                  ImVec2(centre.x + d.x * r, centre.y + d.y * r), imColor(c), line);
+                }
+                list->AddCircleFilled(centre, line * 1.2f, imColor(c));
+            } else if (item.onScreen) {
+                list->AddTriangleFilled(ImVec2(centre.x - r, centre.y - r), ImVec2(centre.x + r, centre.y - r),
+                                        ImVec2(centre.x, centre.y + r), imColor(c));
+            } else {
+                // Pinned to the edge: an arrow pointing out towards the thing.
+                const ImVec2 mid(static_cast<float>(width) * scale.x / 2.0f, static_cast<float>(height) * scale.y / 2.0f);
+                ImVec2 d(centre.x - mid.x, centre.y - mid.y);
+                const float n = std::sqrt(d.x * d.x + d.y * d.y);
+                if (n > 0) d = ImVec2(d.x / n, d.y / n);
+                const ImVec2 tip(centre.x + d.x * r, centre.y + d.y * r);
+                const ImVec2 side(-d.y * r * 0.7f, d.x * r * 0.7f);
+                list->AddTriangleFilled(tip, ImVec2(centre.x - d.x * r * 0.5f + side.x, centre.y - d.y * r * 0.5f + side.y),
+                                        ImVec2(centre.x - d.x * r * 0.5f - side.x, centre.y - d.y * r * 0.5f - side.y),
+                                        imColor(c));
+            }
+            break;
+        }
+        case UiItem::Kind::WorldBar: {
+            list->AddRectFilled(lo, hi, imColor(Color{0.0f, 0.0f, 0.0f, 0.55f * item.color.a}));
+            list->AddRectFilled(lo, ImVec2(lo.x + (hi.x - lo.x) * item.fill, hi.y), imColor(item.color));
+            break;
+        }
+        }
+    }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+} // namespace render
