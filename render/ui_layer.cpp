@@ -41,6 +41,8 @@ constexpr float kNavMarkerSize = 0.022f;
 constexpr Vec2 kWorldBarSize{0.09f, 0.011f};
 constexpr Color kButtonColor{0.12f, 0.15f, 0.21f, 0.88f};
 constexpr Color kPlainImageColor{0.96f, 0.76f, 0.26f, 0.92f};
+constexpr Color kPanelColor{0.08f, 0.1f, 0.14f, 0.6f};
+constexpr Color kOverlayColor{0.0f, 0.0f, 0.0f, 0.55f}; // a cooldown's shade over its button
 constexpr Color kHealthColor{0.86f, 0.22f, 0.2f, 0.95f};
 constexpr Color kStaminaColor{0.32f, 0.78f, 0.36f, 0.95f};
 constexpr Color kTargetMarkerColor{0.96f, 0.32f, 0.18f, 0.95f};
@@ -56,7 +58,11 @@ Color withAlpha(Color c, float alpha) {
     return c;
 }
 
-float luminance(const Color& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
+// Colours are drawn as given, so they are read as screen (gamma-encoded) values.
+float luminance(const Color& c) {
+    const auto lin = [](float v) { return std::pow(std::clamp(v, 0.0f, 1.0f), 2.2f); };
+    return 0.2126f * lin(c.r) + 0.7152f * lin(c.g) + 0.0722f * lin(c.b);
+}
 
 // The usual legibility ratio of two colours' luminances, 1 (same) to 21 (black on white).
 float contrast(const Color& a, const Color& b) {
@@ -86,12 +92,16 @@ std::string labelFromName(const std::string& name) {
     return out;
 }
 
-// The colour of a plain image, told by what its name says it shows.
+// The colour of a plain image, told by what its name says it shows: bars and fills in bright colours, any
+// other plain image as a quiet panel, so a backdrop never outshines what sits on it.
 Color plainColor(const GameObject& o) {
     const std::string n = lower(o.name());
-    if (n.find("health") != std::string::npos) return kHealthColor;
-    if (n.find("stamina") != std::string::npos) return kStaminaColor;
-    return kPlainImageColor;
+    const auto has = [&](const char* part) { return n.find(part) != std::string::npos; };
+    if (has("health")) return kHealthColor;
+    if (has("stamina")) return kStaminaColor;
+    if (has("bar") || has("fill")) return kPlainImageColor;
+    if (has("overlay")) return kOverlayColor;
+    return kPanelColor;
 }
 
 bool hasTextBelow(const GameObject& o) {
@@ -120,6 +130,18 @@ engine::Rect applyLayout(const engine::RectLayout& layout, const engine::Rect& p
     const Vec2 size = parent.size();
     return engine::Rect{parent.min + layout.anchorMin * size + layout.offsetMin,
                         parent.min + layout.anchorMax * size + layout.offsetMax};
+}
+
+// A text the scene did not place, straight on a parent as wide as the screen: a band near the top centre
+// (a countdown), rather than the middle of the view.
+bool unplacedText(const GameObject& o) {
+    return !o.getComponent<engine::RectLayout>() && o.getComponent<engine::Text>() && !o.getComponent<engine::Image>() &&
+           !o.getComponent<engine::Button>() && !o.getComponent<engine::Slider>();
+}
+
+engine::Rect topBand(const engine::Rect& parent, std::size_t index, const Vec2& window) {
+    const float top = parent.max.y - window.y * (0.1f + 0.06f * static_cast<float>(index));
+    return engine::Rect{{parent.center().x - window.x * 0.15f, top - window.y * 0.06f}, {parent.center().x + window.x * 0.15f, top}};
 }
 
 bool unplacedControl(const GameObject& o) {
@@ -236,15 +258,19 @@ void walkCanvas(const Walk& w, const GameObject& o, const engine::Rect& rect, Co
     std::size_t unplaced = 0;
     for (const engine::Transform* c : children)
         if (unplacedControl(c->gameObject())) ++unplaced;
-    std::size_t slot = 0;
+    const bool screenWide = rect.size().x >= w.window.x * 0.99f && rect.size().y >= w.window.y * 0.99f;
+    std::size_t slot = 0, band = 0;
     for (const engine::Transform* c : children) {
         const GameObject& child = c->gameObject();
         const bool autoPlaced = unplacedControl(child);
+        const bool banded = screenWide && unplacedText(child);
         const std::size_t mySlot = autoPlaced ? slot++ : 0; // inactive ones keep their place in the row
+        const std::size_t myBand = banded ? band++ : 0;
         if (!child.activeInHierarchy() || child.destroyed()) continue;
         engine::Rect r = rect;
         if (const auto* layout = child.getComponent<engine::RectLayout>()) r = applyLayout(*layout, rect);
         else if (autoPlaced) r = autoCell(rect, mySlot, unplaced, w.window);
+        else if (banded) r = topBand(rect, myBand, w.window);
         bool canvas = false, canvasOn = false;
         int order = 0;
         for (auto* cv : child.getComponents<engine::Canvas>()) {
