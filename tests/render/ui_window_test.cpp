@@ -1,0 +1,144 @@
+// The UI in a real window under a virtual display: what the game shows is drawn where its layout puts it,
+// and a mouse click on a drawn button runs its operation.
+#include "render/input_layer.h"
+#include "render/ui_layer.h"
+
+#include "../app/driver_fixture.h"
+#include "engine/ui.h"
+#include "ui_xvfb.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+using render::UiItem;
+
+class UiWindowTest : public testing_support::DriverFixture {
+protected:
+    void SetUp() override {
+        if (!display.ready()) GTEST_SKIP() << display.reason();
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        driver.boot();
+        ok(R"({"cmd":"device","reachable":true})");
+        window = std::make_unique<render::Window>(engine(), render::WindowOptions{1280, 720, false, true, "pounce test"});
+        std::string error;
+        ASSERT_TRUE(window->open(&error)) << error;
+        ui = std::make_unique<render::UiLayer>(engine());
+        input = std::make_unique<render::InputLayer>(engine());
+        window->addLayer(*ui);
+        window->addLayer(*input);
+    }
+    void TearDown() override { window.reset(); }
+
+    // Frames in the window until `name` is active (or `seconds` pass).
+    bool framesUntil(const std::string& name, double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) {
+            if (auto* o = engine().find(name); o && o->activeInHierarchy()) return true;
+            if (!window->frame(1.0 / 60.0)) return false;
+        }
+        return false;
+    }
+
+    void play(double seconds) {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i) window->frame(1.0 / 60.0);
+    }
+    // The item drawn for the object named `name` in the last frame.
+    std::optional<UiItem> drawn(const std::string& name) {
+        for (const auto& item : ui->items())
+            if (item.kind == UiItem::Kind::Button && item.object && item.object->name() == name) return item;
+        return std::nullopt;
+    }
+    static engine::Vec2 centre(const UiItem& item) { return (item.box.min + item.box.max) * 0.5f; }
+    // A press and release of the left button through SDL's queue, as the mouse's own, then a frame.
+    void mouseClick(const engine::Vec2& at) {
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.windowID = SDL_GetWindowID(window->sdl());
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = static_cast<int>(at.x);
+        e.button.y = static_cast<int>(at.y);
+        SDL_PushEvent(&e);
+        e.type = SDL_MOUSEBUTTONUP;
+        SDL_PushEvent(&e);
+        window->frame(1.0 / 60.0);
+    }
+
+    void key(SDL_Keycode code, bool down) {
+        SDL_Event e{};
+        e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.windowID = SDL_GetWindowID(window->sdl());
+        e.key.keysym.sym = code;
+        SDL_PushEvent(&e);
+    }
+
+    testing_support::VirtualDisplay display;
+    std::unique_ptr<render::UiLayer> ui;
+    std::unique_ptr<render::InputLayer> input;
+    std::unique_ptr<render::Window> window; // goes first: it detaches the layers
+};
+
+TEST_F(UiWindowTest, AMouseClickOnADrawnButtonRunsItsOperation) {
+    ok(R"({"cmd":"load","scene":"MenuScene"})");
+    ASSERT_TRUE(framesUntil("PlayButtonClick", 5)) << "the main menu shows";
+    window->frame(1.0 / 60.0);
+    // A fresh profile asks for the privacy policy first, in a dialog over the menu that takes every press.
+    ASSERT_TRUE(framesUntil("PrivacyDialog", 1));
+    const auto play = drawn("PlayButtonClick");
+    ASSERT_TRUE(play);
+    mouseClick(centre(*play));
+    EXPECT_FALSE(engine().find("ModeSelection")) << "the dialog over the button took the press";
+
+    const auto accept = drawn("AcceptPolicy");
+    ASSERT_TRUE(accept);
+    mouseClick(centre(*accept));
+    EXPECT_FALSE(engine().find("PrivacyDialog")) << "accepted and closed";
+    EXPECT_EQ(engine::EventSystem::currentSelectedGameObject(), accept->object.get()) << "a click selects its button";
+
+    // The button is drawn where its layout puts it: its middle in the window is not the black clear colour.
+    int w = 0, h = 0;
+    const auto pixels = window->readPixels(w, h);
+    ASSERT_EQ(w, 1280);
+    const auto at = centre(*play);
+    const std::size_t index = (static_cast<std::size_t>(at.y) * w + static_cast<std::size_t>(at.x)) * 4;
+    EXPECT_GT(pixels[index] + pixels[index + 1] + pixels[index + 2], 20);
+
+    mouseClick(at);
+    EXPECT_TRUE(framesUntil("ModeSelection", 1)) << "the play button's operation opened the mode choice";
+}
+
+TEST_F(UiWindowTest, AKeyHeldInTheWindowMovesTheAnimalAndEscapePausesThroughThePauseButton) {
+    ok(R"({"cmd":"set_prefs","prefs":{"Mode":{"type":"string","value":"challange"},
+            "selectMode":{"type":"int","value":0},"LEVEL":{"type":"int","value":1}}})");
+    ok(R"({"cmd":"load","scene":"GamePlay"})");
+    ASSERT_EQ(ok(R"({"cmd":"until","active":"ObjectivePanelMain","timeout":15})")["reached"], true);
+    ok(R"({"cmd":"click","name":"ButtonClicked"})");
+    ok(R"({"cmd":"click","name":"DisableObjectivePanel"})");
+    play(0.2);
+    engine::GameObject* player = engine().findWithTag("Player");
+    ASSERT_TRUE(player);
+    const engine::Vec3 start = player->transform().position();
+
+    key(SDLK_w, true);
+    play(1.0);
+    const engine::Vec3 moved = player->transform().position();
+    EXPECT_GT(glm::length(moved - start), 1.0f) << "held W walks the animal";
+    key(SDLK_w, false);
+    play(0.5);
+    const engine::Vec3 stopped = player->transform().position();
+    play(0.5);
+    EXPECT_LT(glm::length(player->transform().position() - stopped), 0.5f) << "and letting go stops it";
+
+    key(SDLK_ESCAPE, true);
+    key(SDLK_ESCAPE, false);
+    EXPECT_TRUE(framesUntil("pauseMenu", 0.1)) << "Escape is the pause button";
+    key(SDLK_ESCAPE, true);
+    key(SDLK_ESCAPE, false);
+    play(0.1);
+    EXPECT_FALSE(engine().find("pauseMenu")) << "and closes the pause menu again";
+}
+
+} // namespace
