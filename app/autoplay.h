@@ -9,6 +9,7 @@
 #include "app/options.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -81,6 +82,7 @@ struct AutoplayLimits {
     double levelSeconds = 1200.0;  // no level takes longer, progress or not
     double screenSeconds = 30.0;   // a scene change or a result screen's buttons appear within this
     double splashSeconds = 60.0;   // the splash reaches the menu within this (it waits for an app-open ad)
+    std::function<void(double)> frame; // runs one frame of dt; the engine's own frame when empty (a window draws it)
 };
 
 // `pounce autoplay`: the engine over a throwaway data directory unless --data-dir was given. Exit 0 only

@@ -24,7 +24,10 @@ struct Window::Impl {
     GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
     int fboWidth = 0, fboHeight = 0;
 
-    Impl(engine::Engine& e, WindowOptions o) : engine(e), options(std::move(o)) {}
+    SceneRenderer world;
+
+    Impl(engine::Engine& e, WindowOptions o) : engine(e), options(std::move(o)), world(e) {}
+    bool present();
     void handleEvents();
     void drawWorld(int width, int height);
     void close();
@@ -58,6 +61,7 @@ void Window::Impl::close() {
     if (context) {
         SDL_GL_MakeCurrent(window, context);
         for (auto it = layers.rbegin(); it != layers.rend(); ++it) (*it)->detach();
+        world.releaseGl();
         if (fbo) {
             glDeleteFramebuffers(1, &fbo);
             glDeleteRenderbuffers(1, &colorBuffer);
@@ -96,6 +100,7 @@ bool Window::open(std::string* error) {
     if (!impl_->context) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     if (epoxy_gl_version() < 33) return fail("no OpenGL 3.3 core context: the driver offers less");
     SDL_GL_SetSwapInterval(impl_->options.vsync ? 1 : 0);
+    if (std::string why; !impl_->world.initGl(&why)) return fail(why);
     impl_->engine.service<engine::Application>().setAllowExternalOpen(true);
     for (WindowLayer* layer : impl_->layers) layer->attach(impl_->window, impl_->context);
     return true;
@@ -139,10 +144,33 @@ void Window::Impl::handleEvents() {
 }
 
 void Window::Impl::drawWorld(int width, int height) {
-    glViewport(0, 0, width, height);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    world.build(width, height);
+    world.submit(width, height);
 }
+
+bool Window::Impl::present() {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window, &width, &height);
+    if (width <= 0 || height <= 0) return true; // minimised
+    sizeFramebuffer(width, height);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    drawWorld(width, height);
+    for (WindowLayer* layer : layers) layer->draw(width, height);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    SDL_GL_SwapWindow(window);
+    return true;
+}
+
+bool Window::redraw() {
+    if (!impl_->window || !impl_->context) return false;
+    SDL_GL_MakeCurrent(impl_->window, impl_->context);
+    return impl_->present();
+}
+
+SceneRenderer& Window::sceneRenderer() { return impl_->world; }
 
 bool Window::frame(double dt) {
     Impl& w = *impl_;
@@ -156,19 +184,7 @@ bool Window::frame(double dt) {
         w.closed = true;
         return false;
     }
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(w.window, &width, &height);
-    if (width <= 0 || height <= 0) return true; // minimised
-    w.sizeFramebuffer(width, height);
-    glBindFramebuffer(GL_FRAMEBUFFER, w.fbo);
-    w.drawWorld(width, height);
-    for (WindowLayer* layer : w.layers) layer->draw(width, height);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, w.fbo);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    SDL_GL_SwapWindow(w.window);
-    return true;
+    return w.present();
 }
 
 int Window::run() {

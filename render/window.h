@@ -3,6 +3,7 @@
 // layers (UI, input, sound) that draw over the 3D world. The window reads the engine's scene and never
 // changes the game except through what a player could do (the engine's pause, focus and quit).
 #include "engine/engine.h"
+#include "render/scene_renderer.h"
 
 #include <SDL.h>
 
@@ -49,6 +50,12 @@ public:
     // The last drawn frame as RGBA rows, top row first.
     std::vector<std::uint8_t> readPixels(int& width, int& height);
     SDL_Window* sdl() const;
+
+    // Draws the present state again without running a frame (the driver's screenshots between its steps).
+    // False when the window is not open.
+    bool redraw();
+    // The 3D world's renderer (draw calls, the draw list).
+    SceneRenderer& sceneRenderer();
 
 private:
     struct Impl;
