@@ -132,16 +132,16 @@ engine::Rect applyLayout(const engine::RectLayout& layout, const engine::Rect& p
                         parent.min + layout.anchorMax * size + layout.offsetMax};
 }
 
-// A text the scene did not place, straight on a parent as wide as the screen: a band near the top centre
-// (a countdown), rather than the middle of the view.
+// A text the scene did not place, straight on a parent as wide as the screen: a band at the top left under
+// the bars (a countdown), rather than the middle of the view.
 bool unplacedText(const GameObject& o) {
     return !o.getComponent<engine::RectLayout>() && o.getComponent<engine::Text>() && !o.getComponent<engine::Image>() &&
            !o.getComponent<engine::Button>() && !o.getComponent<engine::Slider>();
 }
 
 engine::Rect topBand(const engine::Rect& parent, std::size_t index, const Vec2& window) {
-    const float top = parent.max.y - window.y * (0.1f + 0.06f * static_cast<float>(index));
-    return engine::Rect{{parent.center().x - window.x * 0.15f, top - window.y * 0.06f}, {parent.center().x + window.x * 0.15f, top}};
+    const float top = parent.max.y - window.y * (0.12f + 0.06f * static_cast<float>(index));
+    return engine::Rect{{parent.min.x + window.x * 0.02f, top - window.y * 0.06f}, {parent.min.x + window.x * 0.3f, top}};
 }
 
 bool unplacedControl(const GameObject& o) {
@@ -385,12 +385,9 @@ std::vector<UiItem> collectUi(engine::Engine& engine, int width, int height) {
     std::vector<UiItem> out;
     if (width <= 0 || height <= 0) return out;
     const Walk w{Vec2{static_cast<float>(width), static_cast<float>(height)}, &out};
-    const engine::Camera* camera = nullptr;
-    for (engine::Camera* c : engine::Camera::allCameras(engine))
-        if (c->gameObject().tag() == "MainCamera") {
-            camera = c;
-            break;
-        }
+    // The camera whose picture the window shows: the one drawn last, as the world's renderer has it.
+    const auto cameras = engine::Camera::allCameras(engine);
+    const engine::Camera* camera = cameras.empty() ? nullptr : cameras.back();
     std::vector<CanvasRoot> canvases;
     std::size_t sequence = 0;
     for (engine::Scene* scene : engine.scenes().loadedScenes())
