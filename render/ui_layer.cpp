@@ -34,11 +34,16 @@ constexpr float kMinTextPixels = 11.0f;
 constexpr float kMinContrast = 3.0f;         // below it a text is redrawn in black or white
 constexpr float kAutoCellWidth = 0.14f;     // of the window's width at most
 constexpr float kAutoRowShare = 0.85f;      // of the parent's width that a row of unplaced buttons fills
+constexpr float kAutoScreenRow[2] = {0.24f, 0.86f}; // of the window's width: such a row across the screen
 constexpr float kAutoCellHeight = 0.085f;
 constexpr float kAutoGap = 0.008f;
 constexpr float kMarkerRadius = 0.034f;
 constexpr float kNavMarkerSize = 0.022f;
 constexpr Vec2 kWorldBarSize{0.09f, 0.011f};
+constexpr float kMapRange = 80.0f;     // world units across the minimap, the player in its middle
+constexpr float kMapIconSize = 0.008f;
+constexpr std::string_view kMinimapName = "Minimap";
+constexpr std::string_view kPlayerTag = "Player";
 constexpr Color kButtonColor{0.12f, 0.15f, 0.21f, 0.88f};
 constexpr Color kPlainImageColor{0.96f, 0.76f, 0.26f, 0.92f};
 constexpr Color kPanelColor{0.08f, 0.1f, 0.14f, 0.6f};
@@ -47,10 +52,13 @@ constexpr Color kHealthColor{0.86f, 0.22f, 0.2f, 0.95f};
 constexpr Color kStaminaColor{0.32f, 0.78f, 0.36f, 0.95f};
 constexpr Color kTargetMarkerColor{0.96f, 0.32f, 0.18f, 0.95f};
 constexpr Color kNavMarkerColor{1.0f, 0.86f, 0.2f, 0.95f};
+constexpr Color kDangerColor{0.95f, 0.22f, 0.18f, 1.0f};
+constexpr Color kPreyColor{0.98f, 0.86f, 0.3f, 1.0f};
 
 struct Walk {
     Vec2 window;
     std::vector<UiItem>* out;
+    engine::Engine* engine;
 };
 
 Color withAlpha(Color c, float alpha) {
@@ -152,12 +160,14 @@ bool unplacedControl(const GameObject& o) {
 // The cell of the `index`th of `count` unplaced controls of a parent: side by side along its bottom edge.
 engine::Rect autoCell(const engine::Rect& parent, std::size_t index, std::size_t count, const Vec2& window) {
     const float gap = kAutoGap * window.y;
-    const float width = std::min(kAutoCellWidth * window.x, kAutoRowShare * parent.size().x / static_cast<float>(count));
+    // Across a screen-wide parent the row keeps clear of the bottom corners, where a HUD keeps its map and
+    // its column of buttons; in a panel it is centred.
+    const bool screenWide = parent.size().x >= window.x * 0.99f;
+    const float span = screenWide ? (kAutoScreenRow[1] - kAutoScreenRow[0]) * window.x : kAutoRowShare * parent.size().x;
+    const float width = std::min(kAutoCellWidth * window.x, span / static_cast<float>(count));
     const float height = std::min(kAutoCellHeight * window.y, std::max(parent.size().y * 0.3f, 1.0f));
     const float rowWidth = width * static_cast<float>(count);
-    // Centred in a panel; from the left in a parent as wide as the screen, where the middle is the view.
-    const bool screenWide = parent.size().x >= window.x * 0.99f;
-    const float left = screenWide ? parent.min.x + gap : parent.center().x - rowWidth / 2.0f;
+    const float left = screenWide ? parent.min.x + kAutoScreenRow[0] * window.x : parent.center().x - rowWidth / 2.0f;
     const float x = left + width * static_cast<float>(index);
     const float y = parent.min.y + gap;
     return engine::Rect{{x + gap / 2.0f, y}, {x + width - gap / 2.0f, y + height}};
@@ -165,6 +175,34 @@ engine::Rect autoCell(const engine::Rect& parent, std::size_t index, std::size_t
 
 float textPixels(int fontSize, const Vec2& window) {
     return std::max(kMinTextPixels, static_cast<float>(fontSize) * kTextScale * window.y / kReferenceHeight);
+}
+
+// The minimap's markers around the player, north up; those beyond the map's range sit on its edge.
+void emitMap(const Walk& w, const PixelBox& box, float alpha) {
+    const GameObject* player = w.engine->findWithTag(kPlayerTag);
+    if (!player) return;
+    const Vec3 p = player->transform().position();
+    const Vec2 centre = (box.min + box.max) * 0.5f;
+    const Vec2 half = box.size() * 0.5f;
+    const float size = kMapIconSize * w.window.y;
+    const auto icon = [&](Vec2 offset, Color color, const GameObject& o) {
+        offset /= kMapRange * 0.5f; // -1..1 across the map
+        const float big = std::max(std::fabs(offset.x), std::fabs(offset.y));
+        if (big > 1.0f) offset /= big;
+        const Vec2 at{centre.x + offset.x * (half.x - size), centre.y - offset.y * (half.y - size)};
+        UiItem item;
+        item.kind = UiItem::Kind::MapIcon;
+        item.object.reset(const_cast<GameObject*>(&o));
+        item.box = PixelBox{at - Vec2{size}, at + Vec2{size}};
+        item.color = withAlpha(color, alpha);
+        w.out->push_back(std::move(item));
+    };
+    for (auto* m : platform::props::MinimapMarker::shownMarkers(*w.engine)) {
+        const Color c = m->icon == "danger" ? kDangerColor : m->icon == "prey" ? kPreyColor
+                        : m->color == Color{}  ? kNavMarkerColor : m->color;
+        icon(m->mapPosition() - Vec2{p.x, p.z}, c, m->gameObject());
+    }
+    icon(Vec2{0.0f}, Color{}, *player);
 }
 
 void emitObject(const Walk& w, const GameObject& o, const engine::Rect& rect, Color& backdrop) {
@@ -225,6 +263,7 @@ void emitObject(const Walk& w, const GameObject& o, const engine::Rect& rect, Co
         item.takesClicks = blocks && (button || image->raycastTarget);
         if (item.color.a > 0.05f) backdrop = item.color;
         w.out->push_back(std::move(item));
+        if (!button && o.name() == kMinimapName) emitMap(w, box, alpha);
     }
 
     for (auto* text : o.getComponents<engine::Text>()) {
@@ -384,7 +423,7 @@ std::optional<Vec2> worldToViewport(const engine::Camera& camera, const Vec3& wo
 std::vector<UiItem> collectUi(engine::Engine& engine, int width, int height) {
     std::vector<UiItem> out;
     if (width <= 0 || height <= 0) return out;
-    const Walk w{Vec2{static_cast<float>(width), static_cast<float>(height)}, &out};
+    const Walk w{Vec2{static_cast<float>(width), static_cast<float>(height)}, &out, &engine};
     // The camera whose picture the window shows: the one drawn last, as the world's renderer has it.
     const auto cameras = engine::Camera::allCameras(engine);
     const engine::Camera* camera = cameras.empty() ? nullptr : cameras.back();
@@ -650,12 +689,27 @@ void UiLayer::draw(int width, int height) {
     const float unit = static_cast<float>(height) / kReferenceHeight;
 
     const auto drawText = [&](const UiItem& item, const Color& color) {
-        const float size = item.fontSize * scale.y;
+        float size = item.fontSize * scale.y;
         const ImVec2 lo = pt(item.box.min), hi = pt(item.box.max);
-        const float wrap = std::max(hi.x - lo.x - 4.0f, size);
+        const float wrap = std::max(hi.x - lo.x - 4.0f, 4.0f);
         const char* begin = item.text.c_str();
         const char* end = begin + item.text.size();
-        const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end);
+        // Smaller rather than broken inside a word: the longest word fits the width.
+        float widest = 0.0f;
+        for (const char* p = begin; p < end;) {
+            const char* q = p;
+            while (q < end && *q != ' ' && *q != '\n') ++q;
+            widest = std::max(widest, font->CalcTextSizeA(size, FLT_MAX, 0.0f, p, q).x);
+            p = q + 1;
+        }
+        if (widest > wrap) size *= wrap / widest;
+        ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end);
+        // And a button's label within its height (other texts may run over, as a long statement does).
+        const float room = hi.y - lo.y - 6.0f;
+        for (int i = 0; i < 4 && item.kind == UiItem::Kind::Button && extent.y > room && size > kMinTextPixels * 0.7f; ++i) {
+            size *= std::max(0.7f, std::sqrt(room / extent.y));
+            extent = font->CalcTextSizeA(size, FLT_MAX, wrap, begin, end);
+        }
         const ImVec2 at((lo.x + hi.x - extent.x) / 2.0f, (lo.y + hi.y - extent.y) / 2.0f);
         const ImVec4 clip(lo.x - 2.0f, std::min(lo.y, at.y) - 2.0f, hi.x + 2.0f, std::max(hi.y, at.y + extent.y) + 2.0f);
         const Color shadow{0.0f, 0.0f, 0.0f, color.a * 0.6f};
@@ -740,6 +794,9 @@ void UiLayer::draw(int width, int height) {
             }
             break;
         }
+        case UiItem::Kind::MapIcon:
+            list->AddCircleFilled(ImVec2((lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f), (hi.x - lo.x) / 2.0f, imColor(item.color));
+            break;
         case UiItem::Kind::WorldBar: {
             list->AddRectFilled(lo, hi, imColor(Color{0.0f, 0.0f, 0.0f, 0.55f * item.color.a}));
             list->AddRectFilled(lo, ImVec2(lo.x + (hi.x - lo.x) * item.fill, hi.y), imColor(item.color));

@@ -2,7 +2,8 @@
 // The UI model drawn with Dear ImGui: every enabled canvas in sort order, its objects placed by their
 // layouts, images with their colour and fill, texts, buttons and sliders, canvas groups' alpha and
 // interactability; over the 3D world, the markers of the scene (a target marker is a button drawn over
-// what it marks) and the bars that float over creatures.
+// what it marks) and the bars that float over creatures; in the image named "Minimap", the minimap's
+// markers around the player.
 //
 // What is drawn is first gathered into a list of items (collectUi), which is pure and runs headless; the
 // mouse is tested against the list drawn last, which is what the player saw, and a hit presses its button
@@ -39,7 +40,7 @@ struct PixelBox {
 };
 
 struct UiItem {
-    enum class Kind { Image, Text, Button, Slider, Marker, WorldBar };
+    enum class Kind { Image, Text, Button, Slider, Marker, WorldBar, MapIcon };
     Kind kind = Kind::Image;
     engine::Ref<engine::GameObject> object;
     PixelBox box;
