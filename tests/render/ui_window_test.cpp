@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <optional>
 
@@ -43,6 +44,16 @@ protected:
         return false;
     }
 
+    // Level 1 through the driver, its tutorial and statement closed, as the hunt flow starts it.
+    void startLevelOne() {
+        ok(R"({"cmd":"set_prefs","prefs":{"Mode":{"type":"string","value":"challange"},
+                "selectMode":{"type":"int","value":0},"LEVEL":{"type":"int","value":1}}})");
+        ok(R"({"cmd":"load","scene":"GamePlay"})");
+        ASSERT_EQ(ok(R"({"cmd":"until","active":"ObjectivePanelMain","timeout":15})")["reached"], true);
+        ok(R"({"cmd":"click","name":"ButtonClicked"})");
+        ok(R"({"cmd":"click","name":"DisableObjectivePanel"})");
+        play(0.2);
+    }
     void play(double seconds) {
         for (int i = 0; i < static_cast<int>(seconds * 60); ++i) window->frame(1.0 / 60.0);
     }
@@ -110,14 +121,30 @@ TEST_F(UiWindowTest, AMouseClickOnADrawnButtonRunsItsOperation) {
     EXPECT_TRUE(framesUntil("ModeSelection", 1)) << "the play button's operation opened the mode choice";
 }
 
+TEST_F(UiWindowTest, TheTargetButtonAndAMarkerPickedWithTheMouseStartThePounce) {
+    startLevelOne();
+    const auto target = drawn("DynamicPlayer");
+    ASSERT_TRUE(target) << "the target button is drawn";
+    mouseClick(centre(*target));
+    play(0.1);
+    std::optional<UiItem> marker;
+    for (const auto& item : ui->items())
+        if (item.kind == UiItem::Kind::Marker && item.button && item.object->name() == "ButtonSetTarget") marker = item;
+    ASSERT_TRUE(marker) << "the goat ahead shows its marker";
+    EXPECT_GT(centre(*marker).y, 0.0f);
+    EXPECT_LT(centre(*marker).y, 360.0f) << "over the goat, ahead and above the middle";
+
+    mouseClick(centre(*marker));
+    bool slowed = false;
+    for (int i = 0; i < 600 && !slowed; ++i) {
+        window->frame(1.0 / 60.0);
+        slowed = std::fabs(engine().time().timeScale() - 0.25f) < 0.001f;
+    }
+    EXPECT_TRUE(slowed) << "the animal ran at the marked goat and leapt in slow motion";
+}
+
 TEST_F(UiWindowTest, AKeyHeldInTheWindowMovesTheAnimalAndEscapePausesThroughThePauseButton) {
-    ok(R"({"cmd":"set_prefs","prefs":{"Mode":{"type":"string","value":"challange"},
-            "selectMode":{"type":"int","value":0},"LEVEL":{"type":"int","value":1}}})");
-    ok(R"({"cmd":"load","scene":"GamePlay"})");
-    ASSERT_EQ(ok(R"({"cmd":"until","active":"ObjectivePanelMain","timeout":15})")["reached"], true);
-    ok(R"({"cmd":"click","name":"ButtonClicked"})");
-    ok(R"({"cmd":"click","name":"DisableObjectivePanel"})");
-    play(0.2);
+    startLevelOne();
     engine::GameObject* player = engine().findWithTag("Player");
     ASSERT_TRUE(player);
     const engine::Vec3 start = player->transform().position();
