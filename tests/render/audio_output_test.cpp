@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -186,9 +188,12 @@ TEST_F(AudioOutputTest, VoicesFollowStartsStopsAndTheGamesPause) {
 }
 
 TEST_F(AudioOutputTest, WithoutASoundDeviceTheGameGoesOnSilently) {
+    const char* was = std::getenv("SDL_AUDIODRIVER");
+    const std::string before = was ? was : "";
     ::setenv("SDL_AUDIODRIVER", "nosuchdriver", 1);
     output.attach(nullptr, nullptr);
-    ::unsetenv("SDL_AUDIODRIVER");
+    if (was) ::setenv("SDL_AUDIODRIVER", before.c_str(), 1);
+    else ::unsetenv("SDL_AUDIODRIVER");
     EXPECT_FALSE(output.deviceOpen());
     auto& music = source("music", "BgSound", 95.0f, true);
     music.play();

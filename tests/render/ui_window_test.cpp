@@ -5,7 +5,7 @@
 
 #include "../app/driver_fixture.h"
 #include "engine/ui.h"
-#include "ui_xvfb.h"
+#include "xvfb_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,9 +20,7 @@ using render::UiItem;
 class UiWindowTest : public testing_support::DriverFixture {
 protected:
     void SetUp() override {
-        if (!display.ready()) GTEST_SKIP() << display.reason();
-        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        POUNCE_REQUIRE_DISPLAY();
         driver.boot();
         ok(R"({"cmd":"device","reachable":true})");
         window = std::make_unique<render::Window>(engine(), render::WindowOptions{1280, 720, false, true, "pounce test"});
@@ -86,7 +84,6 @@ protected:
         SDL_PushEvent(&e);
     }
 
-    testing_support::VirtualDisplay display;
     std::unique_ptr<render::UiLayer> ui;
     std::unique_ptr<render::InputLayer> input;
     std::unique_ptr<render::Window> window; // goes first: it detaches the layers
