@@ -4,11 +4,13 @@
 #include "render/ui_layer.h"
 
 #include "../app/driver_fixture.h"
+#include "engine/images.h"
 #include "engine/ui.h"
 #include "xvfb_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -116,6 +118,47 @@ TEST_F(UiWindowTest, AMouseClickOnADrawnButtonRunsItsOperation) {
 
     mouseClick(at);
     EXPECT_TRUE(framesUntil("ModeSelection", 1)) << "the play button's operation opened the mode choice";
+}
+
+TEST_F(UiWindowTest, ImagesAreDrawnWithTheirFillTheirSpriteAndTheirGroupsAlpha) {
+    ok(R"({"cmd":"load","scene":"MenuScene"})");
+    play(0.1);
+    auto& top = engine().createObject("TestCanvas");
+    top.addComponent<engine::Canvas>().sortOrder = 100;
+    const auto image = [&](const char* name, engine::Vec2 min, engine::Vec2 max) -> engine::Image& {
+        auto& o = engine().createObject(name, &top.transform());
+        auto& r = o.addComponent<engine::RectLayout>();
+        r.anchorMin = min;
+        r.anchorMax = max;
+        return o.addComponent<engine::Image>();
+    };
+    auto& bar = image("TestBar", {0.0f, 0.0f}, {0.5f, 0.1f});
+    bar.color = engine::Color{0.0f, 0.0f, 1.0f, 1.0f};
+    bar.setFillAmount(0.5f);
+    auto texture = std::make_shared<engine::Texture2D>();
+    texture->width = texture->height = 2;
+    texture->pixels.assign(16, 0);
+    for (int i = 0; i < 4; ++i) texture->pixels[i * 4] = texture->pixels[i * 4 + 3] = 255; // red
+    image("TestSprite", {0.6f, 0.0f}, {0.8f, 0.1f}).sprite = engine::Sprite::create(texture, {0, 0, 2, 2});
+    auto& faded = image("TestFaded", {0.85f, 0.0f}, {1.0f, 0.1f});
+    faded.color = engine::Color{0.0f, 1.0f, 0.0f, 1.0f};
+    faded.gameObject().addComponent<engine::CanvasGroup>().setAlpha(0.5f);
+    play(1.0 / 60.0);
+
+    int w = 0, h = 0;
+    const auto pixels = window->readPixels(w, h);
+    const auto at = [&](float x, float yFromBottom) {
+        const std::size_t i = (static_cast<std::size_t>(h - 1 - static_cast<int>(yFromBottom * h)) * w +
+                               static_cast<std::size_t>(x * w)) * 4;
+        return std::array<int, 3>{pixels[i], pixels[i + 1], pixels[i + 2]};
+    };
+    EXPECT_GT(at(0.125f, 0.05f)[2], 200) << "the filled half of the bar";
+    EXPECT_LT(at(0.375f, 0.05f)[2], 150) << "past its fill";
+    EXPECT_GT(at(0.7f, 0.05f)[0], 200) << "the sprite's pixels";
+    EXPECT_LT(at(0.7f, 0.05f)[1], 60);
+    const int green = at(0.92f, 0.05f)[1];
+    EXPECT_GT(green, 80) << "half the alpha of its group";
+    EXPECT_LT(green, 200);
 }
 
 TEST_F(UiWindowTest, TheTargetButtonAndAMarkerPickedWithTheMouseStartThePounce) {
