@@ -62,13 +62,13 @@ struct Level {
     }
 };
 
-Level& level() {
+Level& busiest() {
     static Level l;
     return l;
 }
 
 void BM_RenderBuildBusiestLevel(benchmark::State& state) {
-    render::SceneRenderer renderer(*level().engine);
+    render::SceneRenderer renderer(*busiest().engine);
     std::size_t drawn = 0;
     for (auto _ : state) drawn = renderer.build(kWidth, kHeight).objectsDrawn;
     state.counters["objects"] = static_cast<double>(drawn);
@@ -86,7 +86,7 @@ struct WindowFigures {
 WindowFigures measureWindow() {
     WindowFigures f;
     if (testing_support::VirtualDisplay::get(&f.why).empty()) return f;
-    Level& l = level();
+    Level& l = busiest();
     render::Window window(*l.engine, render::WindowOptions{kWidth, kHeight, false, false, "pounce bench"});
     if (!window.open(&f.why)) return f;
     window.frame(1.0 / 60); // the looks reach the GPU once
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
     benchmark::Shutdown();
 
     const WindowFigures w = measureWindow();
-    std::printf("\nbusiest level to draw: %d\n", level().number);
+    std::printf("\nbusiest level to draw: %d\n", busiest().number);
     if (w.measured)
         std::printf("window at %dx%d (Xvfb, software GL): %.1f frames per second, %d draw calls per frame\n", kWidth,
                     kHeight, w.fps, w.drawCalls);

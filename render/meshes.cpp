@@ -273,16 +273,19 @@ void quadruped(MeshBuilder& m, const Profile& p) {
     const float L = p.length, H = p.height, legH = p.leg;
     const Vec3 torso{0, legH + H / 2, 0};
     const Vec3 half{H * (p.build == Build::Bear || p.build == Build::Elephant ? 0.55f : 0.4f), H / 2, L / 2};
-    m.box(torso, half, p.coat);
-    m.box(torso - Vec3{0, H * 0.3f, 0}, {half.x * 0.9f, H * 0.22f, half.z * 0.9f}, p.belly);
+    // Chest and haunch as rounded masses joined by the barrel, so the body reads from every side.
+    m.box(torso, {half.x * 0.92f, half.y * 0.9f, half.z * 0.7f}, p.coat);
+    m.sphere(torso + Vec3{0, H * 0.02f, half.z * 0.5f}, {half.x * 1.05f, half.y * 1.08f, half.z * 0.55f}, p.coat, 4, 8);
+    m.sphere(torso + Vec3{0, 0, -half.z * 0.55f}, {half.x, half.y, half.z * 0.5f}, p.coat, 4, 8);
+    m.box(torso - Vec3{0, H * 0.32f, 0}, {half.x * 0.8f, H * 0.18f, half.z * 0.8f}, p.belly);
     pattern(m, p, torso, half);
-    // Legs at the four corners, darker at the paw.
-    const float legR = std::max(0.05f, half.x * (p.build == Build::Elephant ? 0.45f : 0.3f));
+    // Legs at the four corners, tapering to a darker paw.
+    const float legR = std::max(0.05f, half.x * (p.build == Build::Elephant ? 0.45f : 0.32f));
     for (int i = 0; i < 4; ++i) {
-        const float x = (i & 1 ? 1 : -1) * (half.x - legR);
-        const float z = (i & 2 ? 1 : -1) * (half.z - legR * 1.2f);
-        m.box({x, legH / 2, z}, {legR, legH / 2, legR}, p.coat);
-        m.box({x, 0.04f, z + 0.02f}, {legR * 1.05f, 0.04f, legR * 1.2f}, shade(p.coat, 0.6f));
+        const float x = (i & 1 ? 1 : -1) * (half.x - legR * 0.8f);
+        const float z = (i & 2 ? 1 : -1) * (half.z - legR * 1.6f);
+        m.cylinder({x, torso.y, z}, {x, 0.06f, z}, legR * 1.15f, legR * 0.75f, p.coat, 6);
+        m.box({x, 0.04f, z + 0.02f}, {legR * 0.9f, 0.04f, legR * 1.1f}, shade(p.coat, 0.6f));
     }
     // Neck and head ahead, raised for grazers and deer.
     const bool tall = p.build == Build::Deer;
@@ -402,9 +405,11 @@ MeshData prop(std::string_view name, std::string_view material) {
     const Rgb wood = rgb(0x8a5a2a), stone = rgb(0x8a8680), leaf = rgb(0x3a7a2a);
     if (name == "crate") {
         m.box({0, 0.5f, 0}, {0.5f, 0.5f, 0.5f}, wood);
-        for (int s : {-1, 1}) // planks across two faces
-            m.box({0, 0.5f, s * 0.51f}, {0.52f, 0.08f, 0.01f}, shade(wood, 0.7f));
-        m.box({0, 0.5f, 0}, {0.51f, 0.51f, 0.06f}, shade(wood, 0.8f), engine::angleAxis(45, {0, 0, 1}));
+        for (int s : {-1, 1}) { // a frame and a brace on two faces
+            m.box({0, 0.92f, s * 0.51f}, {0.5f, 0.08f, 0.01f}, shade(wood, 0.7f));
+            m.box({0, 0.08f, s * 0.51f}, {0.5f, 0.08f, 0.01f}, shade(wood, 0.7f));
+            m.box({0, 0.5f, s * 0.51f}, {0.58f, 0.07f, 0.01f}, shade(wood, 0.75f), engine::angleAxis(45, {0, 0, 1}));
+        }
     } else if (name == "tower") {
         // Whole, or cracked and darker with each hit the material names.
         const bool hit = !material.empty() && material != "TowerWhole";
@@ -506,8 +511,17 @@ MeshData buildMesh(std::string_view meshName, std::string_view materialName) {
 }
 
 MeshData groundMesh(Rgb color) {
+    // Tiles of slightly different shades, so that running shows as the ground passing by.
     MeshBuilder m;
-    m.quad({-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}, color);
+    constexpr int kTiles = 80;
+    for (int x = 0; x < kTiles; ++x)
+        for (int z = 0; z < kTiles; ++z) {
+            const float x0 = -1.0f + 2.0f * x / kTiles, x1 = -1.0f + 2.0f * (x + 1) / kTiles;
+            const float z0 = -1.0f + 2.0f * z / kTiles, z1 = -1.0f + 2.0f * (z + 1) / kTiles;
+            const unsigned h = static_cast<unsigned>(x) * 73856093u ^ static_cast<unsigned>(z) * 19349663u;
+            const float f = 0.96f + 0.05f * static_cast<float>((h >> 4) % 7) / 6.0f;
+            m.quad({x0, 0, z0}, {x0, 0, z1}, {x1, 0, z1}, {x1, 0, z0}, shade(color, f));
+        }
     return m.finish();
 }
 

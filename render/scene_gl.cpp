@@ -63,7 +63,7 @@ void main() {
     if (dot(n, eye - vWorld) < 0.0) n = -n;
     float diffuse = max(dot(n, -lightDirection), 0.0);
     float shade = shadowMode == 2 ? shadowAt(n) : 1.0;
-    vec3 c = vColor.rgb * mix(1.0, 0.42 + 0.58 * diffuse * shade + 0.08 * n.y, lit);
+    vec3 c = vColor.rgb * mix(1.0, 0.5 + 0.55 * diffuse * shade + 0.06 * n.y, lit);
     if (fogRange.y > fogRange.x) {
         float f = clamp((length(eye - vWorld) - fogRange.x) / (fogRange.y - fogRange.x), 0.0, 1.0);
         c = mix(c, fogColor, f);

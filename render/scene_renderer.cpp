@@ -29,7 +29,8 @@ namespace {
 constexpr std::string_view kCoinTag = "coin";
 constexpr std::array<std::string_view, 3> kEnvironments = {"EnvJungle", "EnvCity", "EnvSnow"};
 constexpr float kFogStart = 45.0f, kFogEnd = 170.0f; // metres, kept inside the far plane
-constexpr float kGroundHalf = 600.0f;
+constexpr float kGroundHalf = 400.0f; // 80 tiles of 10 m (meshes.cpp)
+constexpr float kGroundTile = 10.0f;
 constexpr float kSceneryCell = 16.0f, kSceneryReach = 240.0f, kSceneryClear = 8.0f;
 constexpr float kShadowReach = 45.0f;   // half size of the shadow map's box around what the camera looks at
 constexpr float kBlobAlpha = 0.35f;
@@ -105,6 +106,11 @@ std::size_t SceneRenderer::meshFor(const std::string& mesh, const std::string& m
     MeshData data;
     if (mesh == "#coin") data = coinMesh();
     else if (mesh == "#blob") data = blobShadowMesh();
+    else if (mesh == "#bar") {
+        MeshBuilder b;
+        b.box(Vec3{0.0f}, Vec3{0.5f}, Rgb{1, 1, 1});
+        data = b.finish();
+    }
     else if (mesh == "#ground") data = groundMesh(material == "EnvSnow"  ? Rgb{0.90f, 0.93f, 0.96f}
                                                   : material == "EnvCity" ? Rgb{0.42f, 0.42f, 0.43f}
                                                   : material.empty()      ? Rgb{0.45f, 0.42f, 0.36f}
@@ -205,10 +211,41 @@ void SceneRenderer::addEffect(engine::GameObject& o, engine::ParticleSystem& p) 
     addInstance(meshFor(key, ""), m, {1, 1, 1, alpha}, false);
 }
 
-void SceneRenderer::walk(engine::GameObject& o) {
+// An image that belongs to no canvas stands in the world (an enemy's health bar, a parking spot's fill): a
+// bar turned to the camera, filled as the image is.
+void SceneRenderer::addWorldBar(engine::GameObject& o, const engine::Image& image) {
+    float alpha = image.color.a;
+    if (const auto* group = o.getComponent<engine::CanvasGroup>()) alpha *= group->alpha();
+    if (alpha <= 0.01f) return;
+    const Vec3 at = o.transform().position();
+    const Vec3 toEye = list_.view.eye - at;
+    const float yaw = std::atan2(toEye.x, toEye.z);
+    constexpr float kWidth = 1.0f, kHeight = 0.12f;
+    Mat4 facing = glm::rotate(glm::translate(Mat4(1.0f), at), yaw, Vec3{0, 1, 0});
+    const std::size_t bar = meshFor("#bar", "");
+    addInstance(bar, glm::scale(facing, Vec3{kWidth, kHeight, 0.02f}), {0.1f, 0.1f, 0.1f, alpha * 0.8f}, false);
+    const float fill = image.fillAmount();
+    if (fill <= 0.0f) return;
+    // Filled from the left as seen from the camera, a hair in front of the backing.
+    Mat4 filled = glm::translate(facing, Vec3{(fill - 1.0f) * kWidth * 0.5f, 0.0f, 0.015f});
+    const engine::Color c = image.color;
+    const bool white = c.r > 0.99f && c.g > 0.99f && c.b > 0.99f;
+    const engine::Color tint = white ? engine::Color{1.0f - fill, 0.25f + 0.65f * fill, 0.15f, alpha}
+                                     : engine::Color{c.r, c.g, c.b, alpha};
+    addInstance(bar, glm::scale(filled, Vec3{kWidth * fill, kHeight * 0.8f, 0.02f}), tint, false);
+}
+
+void SceneRenderer::walk(engine::GameObject& o, bool underCanvas) {
     if (!o.activeInHierarchy() || o.destroyed()) return;
+    // The UI layer draws canvases, and the on-screen buttons over things (markers) with what they hold.
+    underCanvas = underCanvas || o.getComponent<engine::Canvas>() || o.getComponent<engine::Button>();
+    if (underCanvas) return;
     bool hasRenderer = false;
     for (const auto& c : o.components()) {
+        if (auto* image = dynamic_cast<engine::Image*>(c.get())) {
+            addWorldBar(o, *image);
+            continue;
+        }
         if (auto* r = dynamic_cast<engine::Renderer*>(c.get())) {
             addRenderer(*r);
             hasRenderer = true;
@@ -223,7 +260,7 @@ void SceneRenderer::walk(engine::GameObject& o) {
         m = glm::rotate(m, spin, Vec3{0, 1, 0});
         addInstance(meshFor("#coin", ""), m, {}, true);
     }
-    for (engine::Transform* child : o.transform().children()) walk(child->gameObject());
+    for (engine::Transform* child : o.transform().children()) walk(child->gameObject(), underCanvas);
 }
 
 void SceneRenderer::addGround() {
@@ -237,7 +274,9 @@ void SceneRenderer::addGround() {
         addInstance(meshFor("#ground", ""), glm::scale(Mat4(1.0f), Vec3{60.0f, 1.0f, 60.0f}), {}, false);
         return;
     }
-    Mat4 g = glm::translate(Mat4(1.0f), {focus_.x, 0.0f, focus_.z});
+    // The ground follows the view a whole tile at a time, so its tiles stay put under the animal.
+    const float gx = std::round(focus_.x / kGroundTile) * kGroundTile, gz = std::round(focus_.z / kGroundTile) * kGroundTile;
+    Mat4 g = glm::translate(Mat4(1.0f), {gx, 0.0f, gz});
     g = glm::scale(g, Vec3{kGroundHalf, 1.0f, kGroundHalf});
     addInstance(meshFor("#ground", env), g, {}, false);
 
@@ -331,7 +370,7 @@ const DrawList& SceneRenderer::build(int width, int height) {
     v.fogStart = std::min(kFogStart, v.fogEnd * 0.5f);
     focus_ = t.position() + t.rotation() * Vec3{0, 0, 15.0f};
 
-    list_.lightDirection = glm::normalize(Vec3{-0.4f, -1.0f, -0.3f});
+    list_.lightDirection = glm::normalize(Vec3{0.35f, -1.0f, 0.5f}); // from behind the usual view, over a shoulder
     const Vec3 lightEye = focus_ - list_.lightDirection * 80.0f;
     list_.lightViewProjection = glm::ortho(-kShadowReach, kShadowReach, -kShadowReach, kShadowReach, 1.0f, 200.0f) *
                                 glm::lookAt(lightEye, focus_, Vec3{0, 1, 0});
@@ -339,7 +378,7 @@ const DrawList& SceneRenderer::build(int width, int height) {
     planes_ = planesOf(v.projection * v.view);
     addGround();
     for (engine::Scene* s : engine_.scenes().loadedScenes())
-        for (engine::GameObject* root : s->rootObjects()) walk(*root);
+        for (engine::GameObject* root : s->rootObjects()) walk(*root, false);
 
     for (const auto& b : opaque_)
         if (!b.instances.empty()) list_.batches.push_back(&b);

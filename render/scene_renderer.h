@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "engine/math.h"
 #include "engine/render_model.h"
+#include "engine/ui.h"
 #include "render/meshes.h"
 
 #include <array>
@@ -83,7 +84,8 @@ private:
     struct Gl;
     std::size_t meshFor(const std::string& mesh, const std::string& material);
     void addInstance(std::size_t mesh, const engine::Mat4& model, const engine::Color& tint, bool castsShadow);
-    void walk(engine::GameObject& object);
+    void walk(engine::GameObject& object, bool underCanvas);
+    void addWorldBar(engine::GameObject& object, const engine::Image& image);
     void addRenderer(engine::Renderer& renderer);
     void addEffect(engine::GameObject& object, engine::ParticleSystem& effect);
     void addScenery();

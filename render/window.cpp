@@ -19,6 +19,7 @@ struct Window::Impl {
     bool sdlStarted = false;
     bool closed = false;
     bool fullscreen = false;
+    bool vsyncActive = false;
     // Everything is drawn into this framebuffer and then copied to the window, so the last frame can be
     // read back whatever the driver does with the window's buffers after a swap.
     GLuint fbo = 0, colorBuffer = 0, depthBuffer = 0;
@@ -105,7 +106,8 @@ bool Window::open(std::string* error) {
     impl_->context = SDL_GL_CreateContext(impl_->window);
     if (!impl_->context) return fail(std::string("no OpenGL 3.3 core context: ") + SDL_GetError());
     if (epoxy_gl_version() < 33) return fail("no OpenGL 3.3 core context: the driver offers less");
-    SDL_GL_SetSwapInterval(impl_->options.vsync ? 1 : 0);
+    impl_->vsyncActive = impl_->options.vsync && SDL_GL_SetSwapInterval(1) == 0;
+    if (!impl_->vsyncActive) SDL_GL_SetSwapInterval(0);
     if (std::string why; !impl_->world.initGl(&why)) return fail(why);
     impl_->engine.service<engine::Application>().setAllowExternalOpen(true);
     for (WindowLayer* layer : impl_->layers) layer->attach(impl_->window, impl_->context);
@@ -198,11 +200,13 @@ int Window::run() {
     auto last = Clock::now();
     double dt = 1.0 / 60.0;
     while (frame(dt)) {
-        // Without vsync the target frame rate of the game paces the loop.
-        const int fps = impl_->engine.service<engine::Application>().targetFrameRate();
-        if (fps > 0 && !impl_->options.vsync) {
-            const auto due = last + std::chrono::duration<double>(1.0 / fps);
-            std::this_thread::sleep_until(due);
+        // Without vsync the game's target frame rate paces the loop (60 when it names none), so a window
+        // never spins a core for frames no one sees.
+        if (!impl_->vsyncActive) {
+            constexpr int kDefaultFps = 60;
+            const int target = impl_->engine.service<engine::Application>().targetFrameRate();
+            const int fps = target > 0 ? target : kDefaultFps;
+            std::this_thread::sleep_until(last + std::chrono::duration<double>(1.0 / fps));
         }
         const auto now = Clock::now();
         dt = std::chrono::duration<double>(now - last).count();

@@ -116,6 +116,22 @@ TEST_F(SceneRendererTest, EffectsShowWhilePlayingAndFadeWithTheirAlpha) {
     EXPECT_EQ(drawn().count("#effect:venom|"), 1u);
 }
 
+TEST_F(SceneRendererTest, ImagesInTheWorldAreBarsAndCanvasesAreLeftToTheUi) {
+    auto& enemy = engine().createObject("enemy");
+    enemy.transform().setPosition({0, 2, 4});
+    auto& bar = engine().createObject("HealthBar", &enemy.transform()).addComponent<engine::Image>();
+    bar.setFillAmount(0.5f);
+    auto& hud = engine().createObject("HUD");
+    hud.addComponent<engine::Canvas>();
+    engine().createObject("Score", &hud.transform()).addComponent<engine::Image>();
+    auto& marker = engine().createObject("ButtonSetTarget", &enemy.transform());
+    marker.addComponent<engine::Image>();
+    marker.addComponent<engine::Button>();
+    EXPECT_EQ(drawn().count("#bar|"), 2u) << "a world bar is its backing and its fill";
+    bar.setFillAmount(0.0f);
+    EXPECT_EQ(drawn().count("#bar|"), 1u);
+}
+
 TEST(Meshes, EveryLookTheGameDataAsksForHasItsOwnShape) {
     const auto data = content::loadGameData(content::dataDirectory());
     std::set<std::string> meshes = {"BigCat", "crate", "tower", "pond", "shade", "carcass", "arrow", "FireBall"};

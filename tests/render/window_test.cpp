@@ -3,6 +3,7 @@
 #include "app/autoplay.h"
 #include "app/driver.h"
 #include "app/driver_window.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/images.h"
 #include "engine/scene.h"
@@ -15,6 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -51,6 +56,31 @@ TEST_F(WindowTest, OpensDrawsAndClosesOnTheWindowCloseAndOnTheGameQuit) {
     engine().quit();
     EXPECT_EQ(window.run(), 0);
     EXPECT_FALSE(window.frame(1.0 / 60));
+}
+
+TEST_F(WindowTest, LosingTheFocusPausesTheGameUntilItComesBack) {
+    render::Window window(engine(), render::WindowOptions{320, 180, false, false, "pounce test"});
+    ASSERT_TRUE(window.open(nullptr));
+    auto focus = [&](Uint8 change) {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = change;
+        e.window.windowID = SDL_GetWindowID(window.sdl());
+        SDL_PushEvent(&e);
+    };
+    auto& app = engine().service<engine::Application>();
+    window.frame(1.0 / 60);
+    focus(SDL_WINDOWEVENT_FOCUS_LOST);
+    ASSERT_TRUE(window.frame(1.0 / 60));
+    EXPECT_TRUE(app.isPaused());
+    EXPECT_FALSE(app.isFocused());
+    const long frames = engine().time().frameCount();
+    window.frame(1.0 / 60);
+    EXPECT_EQ(engine().time().frameCount(), frames) << "the game ran on in the background";
+    focus(SDL_WINDOWEVENT_FOCUS_GAINED);
+    window.frame(1.0 / 60);
+    EXPECT_FALSE(app.isPaused());
+    EXPECT_EQ(engine().time().frameCount(), frames + 1);
 }
 
 TEST_F(WindowTest, NoDisplayIsAClearErrorAndNoCrash) {
@@ -153,6 +183,27 @@ TEST_F(WindowDriveTest, TheMenuAndALevelArePicturedWithTheAnimalInTheMiddle) {
     EXPECT_LT(cy, 360 * 7 / 8);
 
     EXPECT_FALSE(json::parse(driver->handle(R"({"cmd":"screenshot","path":"/nonexistent-dir/x.png"})"))["ok"]);
+}
+
+// `pounce play --screenshot` as a script runs it: the picture after the given play, then a clean exit.
+TEST_F(WindowTest, PlayWritesAScreenshotAfterTheGivenSecondsAndQuits) {
+    const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pounce";
+    const auto shot = dir_.path() / "splash.png";
+    auto run = [&](const std::string& args) {
+        const std::string command = "'" + exe.string() + "' play " + args + " --data-dir '" +
+                                    (dir_.path() / "data").string() + "' --log-level off >/dev/null 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    EXPECT_EQ(run("--after 2"), 64) << "--after without --screenshot is a usage error";
+    ASSERT_EQ(run("--screenshot '" + shot.string() + "' --after 2"), 0);
+    std::ifstream in(shot, std::ios::binary);
+    const std::vector<std::uint8_t> png((std::istreambuf_iterator<char>(in)), {});
+    const auto picture = engine::decodeImage(png, engine::ImageLimits{});
+    ASSERT_TRUE(picture) << "no PNG written";
+    EXPECT_EQ(picture->width, 1280);
+    EXPECT_EQ(picture->height, 720);
+    EXPECT_FALSE(std::filesystem::exists(shot.string() + ".part"));
 }
 
 // The renderer only reads: the bot plays level 1 the same, event for event, headless and in the window.
