@@ -29,7 +29,6 @@ constexpr float kAutoCellHeight = 0.085f;
 constexpr float kAutoGap = 0.008f;
 constexpr float kMarkerRadius = 0.034f;
 constexpr float kNavMarkerSize = 0.022f;
-constexpr Vec2 kWorldBarSize{0.09f, 0.011f};
 constexpr float kMapRange = 80.0f;     // world units across the minimap, the player in its middle
 constexpr float kMapIconSize = 0.008f;
 constexpr std::string_view kMinimapName = "Minimap";
@@ -356,24 +355,6 @@ void emitMarker(const Walk& w, const platform::props::ScreenMarker& marker, cons
     w.out->push_back(std::move(item));
 }
 
-// Images that belong to no canvas float over their object in the world (an enemy's health bar).
-void emitWorldBar(const Walk& w, const GameObject& o, const engine::Image& image, const engine::Camera& camera) {
-    const float alpha = engine::CanvasGroup::effectiveAlpha(o);
-    if (alpha <= 0.0f) return;
-    const auto viewport = worldToViewport(camera, o.transform().position(), w.window.x / w.window.y);
-    if (!viewport || viewport->x < 0 || viewport->x > 1 || viewport->y < 0 || viewport->y > 1) return;
-    const Vec2 centre{viewport->x * w.window.x, (1.0f - viewport->y) * w.window.y};
-    const Vec2 half = kWorldBarSize * w.window.y * 0.5f;
-    UiItem item;
-    item.kind = UiItem::Kind::WorldBar;
-    item.object.reset(const_cast<GameObject*>(&o));
-    item.box = PixelBox{centre - half, centre + half};
-    item.fill = image.fillAmount();
-    item.plain = isWhite(image.color);
-    item.color = withAlpha(item.plain ? kHealthColor : image.color, alpha);
-    w.out->push_back(std::move(item));
-}
-
 void walkWorld(const Walk& w, const GameObject& o, const engine::Camera* camera, std::vector<CanvasRoot>& canvases,
                std::size_t& sequence) {
     if (!o.activeInHierarchy() || o.destroyed()) return;
@@ -390,11 +371,6 @@ void walkWorld(const Walk& w, const GameObject& o, const engine::Camera* camera,
             emitMarker(w, *marker, *camera);
             return; // what hangs below a marker (a tutorial hand) goes with it
         }
-        for (auto* image : o.getComponents<engine::Image>())
-            if (image->enabled()) {
-                emitWorldBar(w, o, *image, *camera);
-                break;
-            }
     }
     for (const engine::Transform* c : o.transform().children()) walkWorld(w, c->gameObject(), camera, canvases, sequence);
 }

@@ -2,7 +2,7 @@
 // The UI model as the window draws it: a list of items in window pixels, gathered in one walk over the
 // loaded scenes. Pure and headless, so layout, order, alpha and hits are tested without a display.
 //
-// Drawing order: markers and floating bars over the 3D world first, then every enabled canvas by sort
+// Drawing order: the markers over the 3D world first, then every enabled canvas by sort
 // order, each depth first. Objects the scene places without a layout take their parent's rectangle, except
 // buttons and sliders: those of one parent are set side by side along its bottom edge, so each can be seen
 // and pressed alone; and texts straight on a screen-wide parent, which stack under the bars at the top left.
@@ -38,12 +38,12 @@ struct PixelBox {
 };
 
 struct UiItem {
-    enum class Kind { Image, Text, Button, Slider, Marker, WorldBar, MapIcon };
+    enum class Kind { Image, Text, Button, Slider, Marker, MapIcon };
     Kind kind = Kind::Image;
     engine::Ref<engine::GameObject> object;
     PixelBox box;
     engine::Color color;   // alpha already multiplied by the groups above
-    float fill = 1.0f;     // images and bars: the part shown, from the left
+    float fill = 1.0f;     // images: the part shown, from the left
     float value = 0.0f;    // sliders: 0-1 along the track
     std::string text;      // texts, and the label of a button that has no text of its own
     float fontSize = 14.0f; // in pixels
@@ -57,7 +57,7 @@ struct UiItem {
 };
 
 // Everything to draw for a window of `width` x `height` pixels, in drawing order (later over earlier):
-// markers and floating bars first, then the canvases by sort order.
+// markers first, then the canvases by sort order.
 std::vector<UiItem> collectUi(engine::Engine& engine, int width, int height);
 
 // The item a press at `point` lands on: the last drawn that takes clicks there; null when none does.

@@ -358,11 +358,6 @@ void UiLayer::draw(int width, int height) {
         case UiItem::Kind::MapIcon:
             list->AddCircleFilled(ImVec2((lo.x + hi.x) / 2.0f, (lo.y + hi.y) / 2.0f), (hi.x - lo.x) / 2.0f, imColor(item.color));
             break;
-        case UiItem::Kind::WorldBar: {
-            list->AddRectFilled(lo, hi, imColor(Color{0.0f, 0.0f, 0.0f, 0.55f * item.color.a}));
-            list->AddRectFilled(lo, ImVec2(lo.x + (hi.x - lo.x) * item.fill, hi.y), imColor(item.color));
-            break;
-        }
         }
     }
     ImGui::Render();

@@ -2,8 +2,8 @@
 // The UI model drawn with Dear ImGui: every enabled canvas in sort order, its objects placed by their
 // layouts, images with their colour and fill, texts, buttons and sliders, canvas groups' alpha and
 // interactability; over the 3D world, the markers of the scene (a target marker is a button drawn over
-// what it marks) and the bars that float over creatures; in the image named "Minimap", the minimap's
-// markers around the player.
+// what it marks); in the image named "Minimap", the minimap's markers around the player. Images outside
+// any canvas (health bars over creatures) belong to the 3D world's renderer.
 //
 // What is drawn is first gathered into a list (render/ui_items.h); the mouse is tested against the list
 // drawn last, which is what the player saw, and a hit presses its button through Button::click, the path
