@@ -4,26 +4,16 @@
 #include "app/modes.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
+#include "render/default_layers.h"
 #include "render/screenshot.h"
 #include "render/window.h"
-#if __has_include("render/default_layers.h")
-#include "render/default_layers.h"
-#define POUNCE_HAS_DEFAULT_LAYERS 1
-#endif
 
 #include <ostream>
 #include <string>
 
 namespace app {
 
-void addPlayLayers(render::Window& window, engine::Engine& engine) {
-#ifdef POUNCE_HAS_DEFAULT_LAYERS
-    render::addDefaultLayers(window, engine);
-#else
-    (void)window;
-    (void)engine;
-#endif
-}
+void addPlayLayers(render::Window& window, engine::Engine& engine) { render::addDefaultLayers(window, engine); }
 
 int runPlay(const Options& options, std::ostream& out, std::ostream& err) {
     std::string why;
