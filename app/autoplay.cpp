@@ -86,7 +86,7 @@ public:
         // The bot plays the game, not the network: the device stays online, so no blocker freezes a run.
         engine_.service<engine::Application>().setInternetReachability(
             engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-        engine_.frame(limits_.dt);
+        runFrame();
         // The splash hands over to the menu by itself, as it does for a player.
         if (!waitFor([&] { return engine_.scenes().activeScene().name() == content::kMenuSceneName; },
                      limits_.splashSeconds)) {
@@ -120,9 +120,14 @@ private:
         table_.add(row);
     }
 
+    void runFrame() {
+        if (limits_.frame) limits_.frame(limits_.dt);
+        else engine_.frame(limits_.dt);
+    }
+
     void frame() {
         bot_.beforeFrame();
-        engine_.frame(limits_.dt);
+        runFrame();
     }
 
     // Frames (the bot idle) until `done` holds or `seconds` pass; whether it held.
@@ -131,7 +136,7 @@ private:
         const double until = clock() + seconds;
         while (!done()) {
             if (clock() >= until || engine_.quitRequested()) return false;
-            engine_.frame(limits_.dt);
+            runFrame();
         }
         return true;
     }

@@ -9,6 +9,7 @@
 #include "app/options.h"
 
 #include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -83,6 +84,7 @@ struct AutoplayLimits {
     double menuSeconds = 90.0;     // the menus lead from wherever they stand to a level within this
     double videoSeconds = 5.0;     // a rewarded video asked for on a locked level comes within this
     double splashSeconds = 60.0;   // the splash reaches the menu within this (it waits for an app-open ad)
+    std::function<void(double)> frame; // runs one frame of dt; the engine's own frame when empty (a window draws it)
 };
 
 // `pounce autoplay`: the engine over a throwaway data directory unless --data-dir was given. Exit 0 only

@@ -2,8 +2,11 @@
 
 #include "app/autoplay.h"
 #include "app/driver.h"
+#include "app/driver_window.h"
+#include "app/play.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
+#include "render/window.h"
 
 #include <fmt/format.h>
 
@@ -14,12 +17,9 @@
 namespace app {
 
 namespace {
-
-constexpr int kStartupFailed = 2;
-constexpr int kGameFailed = 1;
 constexpr int kNotSaved = 3;
+} // namespace
 
-// The exit code once the game has quit: changes the store could not save are a failure, said on `err`.
 int savedOrFailed(engine::Engine& engine, std::ostream& err) {
     engine::Prefs& store = engine.prefs();
     if (store.retryPending()) return 0;
@@ -28,7 +28,6 @@ int savedOrFailed(engine::Engine& engine, std::ostream& err) {
     return kNotSaved;
 }
 
-// The engine over the chosen data directory, or nothing (with the reason on `err`) when it cannot start.
 std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream& err) {
     engine::EngineConfig config;
     config.dataDir = options.dataDir;
@@ -41,6 +40,8 @@ std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream
         return nullptr;
     }
 }
+
+namespace {
 
 std::string joined(const std::vector<std::string>& names) {
     std::string s;
@@ -95,7 +96,17 @@ int runDrive(const Options& options, std::istream& in, std::ostream& out, std::o
     if (!engine) return kStartupFailed;
     try {
         Driver driver(*engine);
+        std::unique_ptr<render::Window> window;
+        if (options.window) {
+            window = std::make_unique<render::Window>(*engine, render::WindowOptions{});
+            if (std::string why; !window->open(&why)) {
+                err << "pounce: drive --window: " << why << "\n";
+                return kStartupFailed;
+            }
+        }
+        addWindowCommands(driver, window.get());
         driver.boot(options.contentDir);
+        if (window) addPlayLayers(*window, *engine);
         const bool delivered = serve(driver, in, out);
         // The end of input closes the game as a quit would, so components hear of it and the store is saved.
         engine->quit();
@@ -113,9 +124,7 @@ int runDrive(const Options& options, std::istream& in, std::ostream& out, std::o
 int run(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
     switch (options.mode) {
     case Mode::Drive: return runDrive(options, in, out, err);
-    case Mode::Play:
-        err << "pounce: this build has no window yet; the bot plays headless instead (pounce autoplay)\n";
-        return runAutoplay(options, out, err);
+    case Mode::Play: return runPlay(options, out, err);
     case Mode::Autoplay: return runAutoplay(options, out, err);
     case Mode::Summary: break;
     }

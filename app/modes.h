@@ -3,8 +3,21 @@
 #include "app/options.h"
 
 #include <iosfwd>
+#include <memory>
+
+namespace engine {
+class Engine;
+}
 
 namespace app {
+
+inline constexpr int kStartupFailed = 2;
+inline constexpr int kGameFailed = 1;
+
+// The engine over the chosen data directory, or nothing (with the reason on `err`) when it cannot start.
+std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream& err);
+// The exit code once the game has quit: changes the store could not save are a failure, said on `err`.
+int savedOrFailed(engine::Engine& engine, std::ostream& err);
 
 // Boots the game, runs about five seconds of it headless at 60 fps and prints what ran. Returns the exit code.
 int runSummary(const Options& options, std::ostream& out, std::ostream& err);

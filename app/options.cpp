@@ -94,8 +94,16 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     autoplay->add_option("--attempts", attempts, "Tries of each level; a failed level is replayed")
         ->capture_default_str()
         ->check(CLI::Range(1, 100));
+    std::string screenshot;
+    double screenshotAfter = 3.0;
+    play->add_option("--screenshot", screenshot, "Write the window as PNG to this file, then quit");
+    play->add_option("--after", screenshotAfter, "Seconds of play before the screenshot")
+        ->capture_default_str()
+        ->check(CLI::Range(0.0, 3600.0));
     auto* drive =
         cli.add_subcommand("drive", "Read JSON commands on standard input, one a line; reply on standard output");
+    bool driveWindow = false;
+    drive->add_flag("--window", driveWindow, "Open the window too, so that the screenshot command works");
 
     try {
         cli.parse(argc, argv);
@@ -127,6 +135,13 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     options.levels = *parseLevelRange(levels);
     options.freeMode = freeMode;
     options.attempts = attempts;
+    if (play->count("--after") > 0 && screenshot.empty()) {
+        err << "pounce: play: --after goes with --screenshot FILE\n";
+        return {std::nullopt, kUsageError};
+    }
+    options.screenshot = screenshot;
+    options.screenshotAfter = screenshotAfter;
+    options.window = driveWindow;
     if (!dataDir.empty()) {
         options.dataDir = dataDir;
         options.dataDirGiven = true;

@@ -35,6 +35,10 @@ struct Options {
     LevelRange levels;
     bool freeMode = false; // free mode instead of levels
     int attempts = 1;      // tries of each level: a failed one is replayed from its fail screen
+    // play: a picture of the window after that many seconds of play (frames of 1/60 s), then quit
+    std::filesystem::path screenshot;
+    double screenshotAfter = 3.0;
+    bool window = false; // drive: with the window open (for screenshots)
 };
 
 // $XDG_DATA_HOME/pounce, else $HOME/.local/share/pounce; nothing when neither gives an absolute path.
