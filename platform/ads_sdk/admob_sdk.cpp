@@ -21,6 +21,14 @@ constexpr std::size_t kFormats = 5;
 constexpr std::size_t kMaxLoadRecords = 10'000;
 constexpr double kInitSeconds = 0.1;
 const std::string kNetworkError = "Network error.";
+const std::string kInvalidUnit = "Invalid request: no ad unit id.";
+
+// Whether a load of `unit` fills under `b`, and the message when it does not.
+std::pair<bool, std::string> answerOf(const UnitBehaviour& b, const std::string& unit, bool reachable) {
+    if (unit.empty()) return {false, kInvalidUnit};
+    if (!reachable) return {false, kNetworkError};
+    return {b.fill, b.error};
+}
 } // namespace
 
 std::string_view toString(AdFormat format) {
@@ -107,6 +115,7 @@ struct AdState {
     bool loaded = false;
     bool shown = false;
     bool destroyed = false;
+    bool onScreen = false; // a destroyed ad on screen still reports its end
     FullScreenEvents events;
     std::function<void(const Reward&)> earned;
     // Banners.
@@ -180,7 +189,7 @@ struct Core : std::enable_shared_from_this<Core> {
             FullScreenEvents events;
             {
                 std::lock_guard lock(core->mutex);
-                if (state->destroyed) return;
+                if (state->destroyed && !state->onScreen) return;
                 events = state->events;
             }
             fire(events);
@@ -225,8 +234,13 @@ struct Core : std::enable_shared_from_this<Core> {
         const double watched = realNow - s.shownAt;
         const bool complete = byPlayer ? watched >= s.seconds : s.outcome == Outcome::Complete;
         const bool rewarded = s.ad->format == AdFormat::Rewarded || s.ad->format == AdFormat::RewardedInterstitial;
-        auto earned = complete && rewarded && !s.ad->destroyed ? s.ad->earned : nullptr;
-        FullScreenEvents events = s.ad->destroyed ? FullScreenEvents{} : s.ad->events;
+        auto earned = complete && rewarded ? s.ad->earned : nullptr;
+        FullScreenEvents events = s.ad->events;
+        s.ad->onScreen = false;
+        if (s.ad->destroyed) {
+            s.ad->events = {};
+            s.ad->earned = nullptr;
+        }
         return [earned = std::move(earned), closed = std::move(events.closed)] {
             if (earned) earned(Reward{});
             if (closed) closed();
@@ -278,6 +292,7 @@ void FullScreenAd::show(std::function<void(const Reward&)> earned) {
     state_->shown = true;
     if (b.outcome == Outcome::FailShow) return failWith("The ad failed to show.");
     state_->earned = std::move(earned);
+    state_->onScreen = true;
     core->showing.push_back({state_, core->realNow, b.showSeconds, b.outcome});
     ++core->shows[static_cast<std::size_t>(state_->format)];
     core->fireImpression(state_, b.paidMicros);
@@ -300,6 +315,7 @@ void FullScreenAd::destroy() {
     if (!core) return;
     std::lock_guard lock(core->mutex);
     state_->destroyed = true;
+    if (state_->onScreen) return;
     state_->events = {};
     state_->earned = nullptr;
 }
@@ -329,8 +345,7 @@ void BannerView::load(const AdRequest&) {
     const std::uint64_t gen = ++state_->loadGen;
     core->record(AdFormat::Banner, state_->unitId);
     const UnitBehaviour b = core->behaviourOf(AdFormat::Banner, state_->unitId);
-    const bool fills = b.fill && core->reachable;
-    const std::string error = core->reachable ? b.error : kNetworkError;
+    const auto [fills, error] = answerOf(b, state_->unitId, core->reachable);
     core->worker.after(b.latency, [weak = std::weak_ptr<AdState>(state_), self = std::weak_ptr<Core>(core), gen,
                                    fills, error, micros = b.paidMicros] {
         auto c = self.lock();
@@ -462,8 +477,7 @@ void AdMobSdk::loadFullScreen(AdFormat format, const std::string& adUnitId, Load
     std::lock_guard lock(core_->mutex);
     core_->record(format, adUnitId);
     const UnitBehaviour b = core_->behaviourOf(format, adUnitId);
-    const bool fills = b.fill && core_->reachable;
-    const std::string error = core_->reachable ? b.error : kNetworkError;
+    const auto [fills, error] = answerOf(b, adUnitId, core_->reachable);
     const std::uint64_t id = core_->nextId++;
     core_->worker.after(b.latency, [self = std::weak_ptr<Core>(core_), format, adUnitId, fills, error, id,
                                     done = std::move(done)] {

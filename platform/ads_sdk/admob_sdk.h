@@ -134,7 +134,7 @@ public:
     void show();
     // Rewarded kinds: `earned` runs (on the worker) when the viewer has watched to the end.
     void show(std::function<void(const Reward&)> earned);
-    // Frees the ad; one on screen stays until it ends, but its events no longer run.
+    // Frees the ad: it can no longer be shown; one on screen still reports its end.
     void destroy();
 
 private:
