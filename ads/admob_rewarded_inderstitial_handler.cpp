@@ -49,7 +49,8 @@ void AdMob_RewardedInderstitialHandler::onLoaded(std::shared_ptr<platform::admob
 }
 
 bool AdMob_RewardedInderstitialHandler::playRewardedVideo() {
-    if (!rewardedAd || !isLoaded) {
+    // The flag is cleared a frame after the network ends a show; the ad itself knows at once that it is used.
+    if (!rewardedAd || !isLoaded || !rewardedAd->canShowAd()) {
         isLoaded = false;
         requestAd();
         return false;

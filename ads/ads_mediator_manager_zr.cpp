@@ -227,6 +227,30 @@ void AdsMediatorManagerZR::LoadNextRewardedAd() {
     RewardedLogRequest(CurrentRewardedId, false, "");
 }
 
+// ---- state ----
+
+std::vector<AdMobHandlerState> AdsMediatorManagerZR::handlerStates() const {
+    std::vector<AdMobHandlerState> out;
+    auto add = [&](const auto& list, const char* format, auto ready) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            AdMobHandlerState s{format, static_cast<int>(i)};
+            if (auto* h = list[i].get()) {
+                s.object = h->gameObject().name();
+                s.enabled = h->enabled();
+                s.ready = ready(*h);
+            }
+            out.push_back(std::move(s));
+        }
+    };
+    add(bannerHandlers, "banner", [](const AdMob_BannerHandler& h) { return h.isBannerAvailable(); });
+    add(RectbannerHandlers, "rect_banner", [](const AdMob_BannerHandler& h) { return h.isBannerAvailable(); });
+    add(interHandlers, "interstitial", [](const AdMob_InterstitialHandler& h) { return h.CanShowAd(); });
+    add(rewardedHandlers, "rewarded", [](const AdMob_RewardedVideoHandler& h) { return h.isReady(); });
+    add(RewardedInderstitialHandlers, "rewarded_interstitial",
+        [](const AdMob_RewardedInderstitialHandler& h) { return h.rewardedAd && h.isLoaded; });
+    return out;
+}
+
 // ---- request logging ----
 
 void AdsMediatorManagerZR::interLogRequest(int i, bool value, const std::string& placement, bool /*Rewarded*/) {

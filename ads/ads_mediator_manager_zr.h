@@ -16,6 +16,15 @@
 
 namespace ads {
 
+// What one handler holds, for the driver and tests.
+struct AdMobHandlerState {
+    std::string format; // "banner", "rect_banner", "interstitial", "rewarded", "rewarded_interstitial"
+    int index = 0;      // its place in the waterfall
+    std::string object; // the handler's object name; empty when the place is empty
+    bool enabled = false;
+    bool ready = false; // loaded and showable now
+};
+
 class AdsMediatorManagerZR : public engine::Component {
 public:
     // The first manager made; later ones never replace it. Empty when there is none.
@@ -69,6 +78,9 @@ public:
     void interLogRequest(int i, bool value, const std::string& placement, bool Rewarded);
     void bannerLogRequest(int i, const std::string& BannerName, bool show);
     void RewardedLogRequest(int i, bool value, const std::string& placement);
+
+    // Every handler place of the five lists, in list order.
+    std::vector<AdMobHandlerState> handlerStates() const;
 
     // "high", "medium", "default".
     static std::string priorityLabel(int index);

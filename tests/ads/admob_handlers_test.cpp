@@ -124,6 +124,21 @@ TEST_F(HandlersTest, EveryShowAttemptOnAnUnreadyRewardedHandlerStartsALoad) {
     EXPECT_EQ(loadsOf(AdFormat::Rewarded, unitId('4', 0)) - before, 2);
 }
 
+TEST_F(HandlersTest, ARewardedInterstitialJustEndedIsNotPlayedAgainBeforeItsHandlerHearsOfIt) {
+    endAdsWith(AdFormat::RewardedInterstitial, Outcome::CloseEarly);
+    auto& m = ready();
+    auto& h = *m.RewardedInderstitialHandlers[0];
+    ASSERT_TRUE(h.playRewardedVideo());
+    while (!sdk().onScreen().empty()) stepFrames(1);
+    // The close is on its way to the main thread; the handler still has its flag.
+    ASSERT_TRUE(h.isLoaded);
+    const int loads = loadsOf(AdFormat::RewardedInterstitial, unitId('5', 0));
+    EXPECT_FALSE(h.playRewardedVideo()) << "a used ad cannot be shown: no show to report";
+    EXPECT_EQ(loadsOf(AdFormat::RewardedInterstitial, unitId('5', 0)), loads + 1);
+    stepFrames(2);
+    EXPECT_EQ(grants(), 1) << "the dismissed ad still pays once";
+}
+
 TEST_F(HandlersTest, PaidImpressionsReachTheAttributionServiceInDollars) {
     UnitBehaviour b;
     b.paidMicros = 1234;

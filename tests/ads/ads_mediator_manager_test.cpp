@@ -47,8 +47,13 @@ TEST_F(MediatorTest, StartUpStaggersTheFormatsAndTheirUnitsAndLeavesExtraHandler
         // Within two frames: a handler enabled in one frame starts in the next.
         EXPECT_NEAR(loads[i].gameTime - t0, expected[i].at, 2.5 / 60.0);
     }
-    EXPECT_FALSE(m.interHandlers[2]->enabled());
-    EXPECT_FALSE(m.rewardedHandlers[2]->enabled());
+    const auto states = m.handlerStates();
+    ASSERT_EQ(states.size(), 15u);
+    for (const auto& s : states) {
+        SCOPED_TRACE(s.format + " " + std::to_string(s.index));
+        EXPECT_EQ(s.enabled, s.index < 2);
+        EXPECT_EQ(s.ready, s.index < 2) << "every unit of a list loads; the extra handler never does";
+    }
     EXPECT_EQ(m.rewardedHandlers[1]->waitTime, ads::AdsMediatorManagerZR::kRewardedHandlerDelay);
     EXPECT_EQ(m.RectbannerHandlers[1]->m_bannerSize, ads::BannerSize::MediumRectangle);
     EXPECT_EQ(m.RectbannerHandlers[1]->adPosition, platform::admob::AdPosition::BottomLeft);

@@ -36,7 +36,7 @@ TEST_F(HandoffTest, EveryWatchedAdGrantsOnceWhileCallbacksArriveDuringFrames) {
     u.banner = u.rect = u.inter = u.rewarded = u.rewardedInter = 2;
     auto& m = placeManager(u);
     stepSeconds(1.5);
-    int asked = 0;
+    int asked = 0, ready = 0;
     for (int frame = 0; frame < 2400; ++frame) {
         // A player meets one full-screen ad at a time.
         const bool free = sdk().onScreen().empty();
@@ -47,11 +47,14 @@ TEST_F(HandoffTest, EveryWatchedAdGrantsOnceWhileCallbacksArriveDuringFrames) {
         case 10: (frame % 24 == 10) ? m.showBanner() : m.ShowRectBanner(); break;
         default: break;
         }
+        // What the driver reads of the handlers, every frame, while the network answers.
+        ready += static_cast<int>(m.handlerStates().size());
         engine().frame(1.0 / 60.0);
     }
     settle();
     const int shown = sdk().shows(AdFormat::Rewarded) + sdk().shows(AdFormat::Interstitial) +
                       sdk().shows(AdFormat::RewardedInterstitial);
+    EXPECT_EQ(ready, 2400 * 10);
     EXPECT_GT(asked, 100) << "ads kept coming back after each show";
     EXPECT_EQ(shown, asked);
     EXPECT_EQ(grants(), shown);
