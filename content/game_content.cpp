@@ -1,5 +1,6 @@
 #include "content/game_content.h"
 
+#include "ads/operations.h"
 #include "content/gameplay_scene.h"
 #include "content/level_data.h"
 #include "content/scenes.h"
@@ -22,6 +23,7 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
 
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
+    ads::registerOperations(engine.operations());
     level::registerOperations(engine.operations());
     menus::registerOperations(engine.operations());
     platform::loading::registerOperations(engine.operations());
