@@ -1,33 +1,40 @@
 #include "ads/mediator_link.h"
 
-#include "engine/engine.h"
-#include "level/by_name_calls.h"
+#include "ads/ads_mediator_manager_zr.h"
 
 namespace ads::mediator {
 
 namespace {
-constexpr const char* kType = "AdsMediatorManagerZR";
-
-bool askBool(engine::Engine& engine, const char* op, const std::vector<engine::Value>& args = {}) {
-    engine::Component* target = level::liveComponentNamed(engine, kType);
-    if (!target) return false;
-    const engine::Value answer = engine.operations().callOn(*target, op, args);
-    const bool* yes = std::get_if<bool>(&answer);
-    return yes && *yes;
-}
+AdsMediatorManagerZR* shared() { return AdsMediatorManagerZR::instance().get(); }
 } // namespace
 
-bool showInterstitial(engine::Engine& engine, const std::string& placement, bool isrewarded) {
-    return askBool(engine, "showInterstitial", {placement, isrewarded});
+bool showInterstitial(engine::Engine&, const std::string& placement, bool isrewarded) {
+    auto* m = shared();
+    return m && m->showInterstitial(placement, isrewarded);
 }
-bool isInterAvailable(engine::Engine& engine) { return askBool(engine, "IsInterAvaliable"); }
-bool playRewardedVideo(engine::Engine& engine, const std::string& placement) {
-    return askBool(engine, "playRewardedVideo", {placement});
+bool isInterAvailable(engine::Engine&) {
+    auto* m = shared();
+    return m && m->IsInterAvaliable();
 }
-bool playInterstitialRewardedVideo(engine::Engine& engine) { return askBool(engine, "playInterstitialRewardedVideo"); }
-void showBanner(engine::Engine& engine) { level::callIfPresent(engine, kType, "showBanner"); }
-void hideBanner(engine::Engine& engine) { level::callIfPresent(engine, kType, "hideBanner"); }
-void showRectBanner(engine::Engine& engine) { level::callIfPresent(engine, kType, "ShowRectBanner"); }
-void hideRectBanner(engine::Engine& engine) { level::callIfPresent(engine, kType, "HideRectBanner"); }
+bool playRewardedVideo(engine::Engine&, const std::string& placement) {
+    auto* m = shared();
+    return m && m->playRewardedVideo(placement);
+}
+bool playInterstitialRewardedVideo(engine::Engine&) {
+    auto* m = shared();
+    return m && m->playInterstitialRewardedVideo();
+}
+void showBanner(engine::Engine&) {
+    if (auto* m = shared()) m->showBanner();
+}
+void hideBanner(engine::Engine&) {
+    if (auto* m = shared()) m->hideBanner();
+}
+void showRectBanner(engine::Engine&) {
+    if (auto* m = shared()) m->ShowRectBanner();
+}
+void hideRectBanner(engine::Engine&) {
+    if (auto* m = shared()) m->HideRectBanner();
+}
 
 } // namespace ads::mediator

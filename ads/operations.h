@@ -1,11 +1,9 @@
 #pragma once
-namespace engine {
-class Operations;
-}
+#include "engine/operations.h"
 
 namespace ads {
 
-// Registers the operations of the ad managers, the app-open ads and the placements.
+// The ad components' operations, reachable by buttons, delayed calls, the driver and the other subsystems.
 void registerOperations(engine::Operations& ops);
 
 } // namespace ads

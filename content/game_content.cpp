@@ -23,10 +23,10 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
 
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
-    ads::registerOperations(engine.operations());
     level::registerOperations(engine.operations());
     menus::registerOperations(engine.operations());
     platform::loading::registerOperations(engine.operations());
+    ads::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", buildSplash);
     engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });

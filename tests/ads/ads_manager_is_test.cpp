@@ -1,6 +1,6 @@
 // The ironSource manager: start-up, the back-off, paid impressions, the interstitial placements' spacing and
 // waits, and the rewarded chain as far as ironSource serves it.
-#include "ads_fixture.h"
+#include "is_fixture.h"
 
 #include "ads/ads_manager_is.h"
 #include "menus/loading_bars.h"
@@ -13,14 +13,14 @@
 namespace {
 
 using ads::AdsManager_IS;
-using ads_test::AdsTest;
+using ads_test::IsAdsTest;
 using platform::admob::Outcome;
 using platform::ironsource::AdFormat;
 using testing::Contains;
 using testing::ElementsAre;
 using testing::Not;
 
-class AdsManagerIsTest : public AdsTest {
+class AdsManagerIsTest : public IsAdsTest {
 protected:
     AdsManager_IS& startManager() {
         manager = &place<AdsManager_IS>("AdsManager_IS");
