@@ -234,49 +234,85 @@ TEST_F(AdsManagerIsTest, PlacementsWaitByReadinessAndOverlayBeforeTheAttempt) {
     }
 }
 
-TEST_F(AdsManagerIsTest, RewardedRequestsServedByIronSource) {
+// The fall-back chain by what each network holds: which path shows, its events, the load it asks for, and
+// exactly one grant or none.
+TEST_F(AdsManagerIsTest, RewardedRequestsTakeTheFirstPathThatCanShow) {
     struct Case {
-        bool rewarded, interstitial, online;
-        const char* event;
-        const char* gaPlacement;
+        bool isRewarded, isInter, amRewarded, amRewardedInter, amInter, online;
+        const char* event;       // one event the path sends
+        const char* gaPlacement; // the one GameAnalytics ad event
         bool grants;
+        bool asksIsInterstitial, asksIsRewarded; // loads requested from ironSource within the 4 s
     };
     const std::vector<Case> cases = {
-        {true, true, true, "IronSource_Rewarded_Show", "IronSource_Rewarded", true},
-        {false, true, true, "Rewarded_IronSource_Interstitial_Show", "IronSource_Rewarded_Interstitial", true},
-        {false, false, true, "No_Rewarded_Avaliable_Internet", "Rewarded_Failed", false},
-        {false, false, false, "No_Rewarded_Avaliable_No_Internet", "Rewarded_Failed", false},
+        {true, true, true, true, true, true, "IronSource_Rewarded_Show", "IronSource_Rewarded", true, false, false},
+        {false, true, true, true, true, true, "Rewarded_IronSource_Interstitial_Show", "IronSource_Rewarded_Interstitial",
+         true, true, true}, // its close asks for the next interstitial
+        {false, false, true, true, true, true, "RewardedShownhigh", "Admob_Rewarded", true, true, false},
+        {false, false, false, true, true, true, "Rewarded_interstitial_Shown_high", "Rewarded_Interstitial", true, false,
+         false},
+        {false, false, false, false, true, true, "InterstitialShowhigh", "Admob_InterRewarded", true, false, false},
+        {false, false, false, false, false, true, "No_Rewarded_Avaliable_Internet", "Rewarded_Failed", false, false,
+         false},
+        {false, false, false, false, false, false, "No_Rewarded_Avaliable_No_Internet", "Rewarded_Failed", false, false,
+         false},
     };
     for (const Case& c : cases) {
         reboot();
-        ironSourceAnswers(AdFormat::Rewarded, answers(c.rewarded));
-        ironSourceAnswers(AdFormat::Interstitial, answers(c.interstitial));
+        ironSourceAnswers(AdFormat::Rewarded, answers(c.isRewarded));
+        ironSourceAnswers(AdFormat::Interstitial, answers(c.isInter));
+        admob().setBehaviour(platform::admob::AdFormat::Rewarded, answers(c.amRewarded));
+        admob().setBehaviour(platform::admob::AdFormat::RewardedInterstitial, answers(c.amRewardedInter));
+        admob().setBehaviour(platform::admob::AdFormat::Interstitial, answers(c.amInter));
         if (!c.online)
             engine().service<engine::Application>().setInternetReachability(engine::NetworkReachability::NotReachable);
+        placeManager();
         startManager();
+        stepSeconds(2.0); // the waterfall's staggered start-up
         const std::size_t mark = recorder().next();
         const std::size_t loadsBefore = ironSource().loads().size();
         manager->ShowRewardedAd();
         stepSeconds(2.0);
-        EXPECT_THAT(events(mark), Contains(c.event)) << c.event;
-        EXPECT_THAT(names("gameanalytics", "ad", mark), ElementsAre(c.gaPlacement));
-        EXPECT_EQ(grants(), c.grants ? 1 : 0) << c.event;
+        const std::string row = c.event;
+        EXPECT_THAT(events(mark), Contains(c.event)) << row;
+        EXPECT_THAT(names("gameanalytics", "ad", mark), ElementsAre(c.gaPlacement)) << row;
+        EXPECT_EQ(grants(), c.grants ? 1 : 0) << row;
         const auto shown = toasts();
         const bool noAdToast =
             std::find(shown.begin(), shown.end(), "No Ad Available,Check Your Internet.") != shown.end();
-        EXPECT_EQ(noAdToast, !c.grants) << c.event;
-        if (!c.rewarded && c.interstitial) {
-            const auto loads = ironSource().loads();
-            EXPECT_TRUE(std::any_of(loads.begin() + loadsBefore, loads.end(), [](const auto& l) {
-                return l.format == AdFormat::Rewarded && l.byGame;
-            })) << "the substitute asks for a rewarded video";
-        }
-        if (c.grants) { // and no second grant follows
-
-            stepSeconds(1.0);
-            EXPECT_EQ(grants(), 1);
-        }
+        EXPECT_EQ(noAdToast, !c.grants) << row;
+        const auto loads = ironSource().loads();
+        auto asked = [&](AdFormat f) {
+            return std::any_of(loads.begin() + static_cast<std::ptrdiff_t>(loadsBefore), loads.end(),
+                               [&](const auto& l) { return l.format == f && l.byGame; });
+        };
+        EXPECT_EQ(asked(AdFormat::Rewarded), c.asksIsRewarded) << row;
+        EXPECT_EQ(asked(AdFormat::Interstitial), c.asksIsInterstitial) << row;
+        stepSeconds(2.0);
+        EXPECT_EQ(grants(), c.grants ? 1 : 0) << row << ": no second grant follows";
     }
+}
+
+TEST_F(AdsManagerIsTest, InterstitialsFallBackOnAdMobAndBannersAreAdMobs) {
+    ironSourceAnswers(AdFormat::Interstitial, answers(false));
+    auto& mediator = placeManager();
+    startManager();
+    stepSeconds(2.0);
+    EXPECT_TRUE(manager->CheckInterstitialAdReady()) << "AdMob has one";
+    const std::size_t mark = recorder().next();
+    manager->ShowInterstitial();
+    EXPECT_THAT(names("gameanalytics", "ad", mark), ElementsAre("Admob_Interstitial"));
+    EXPECT_EQ(admob().shows(platform::admob::AdFormat::Interstitial), 1);
+    stepSeconds(2.0);
+    EXPECT_EQ(grants(), 0);
+
+    manager->ShowBanner();
+    EXPECT_TRUE(mediator.isSmartBannerShowing);
+    stepFrames(1);
+    EXPECT_EQ(admob().visibleBanners().size(), 1u);
+    manager->HideBanner();
+    stepFrames(1);
+    EXPECT_TRUE(admob().visibleBanners().empty());
 }
 
 TEST_F(AdsManagerIsTest, ASecondRewardedRequestWithinAQuarterSecondIsIgnored) {
