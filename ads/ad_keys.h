@@ -10,7 +10,7 @@ namespace ads {
 // The ironSource application key: 9 lowercase hexadecimal characters.
 inline constexpr std::string_view kIronSourceAppKey = "1b2e4d6fa";
 // The app-open ad unit: "ca-app-pub-" + 16 digits + "/" + 10 digits.
-inline constexpr std::string_view kAppOpenAdUnitId = "ca-app-pub-4817203958163720/5172039481";
+inline constexpr std::string_view kAppOpenAdUnitId = "ca-app-pub-7302958146203571/5917304862";
 // The hashed identifier of the consent test device: 32 uppercase hexadecimal characters.
 inline constexpr std::string_view kConsentTestDeviceId = "7C1F5E3A9B2D4C6E8F0A1B3C5D7E9F21";
 

@@ -28,7 +28,12 @@ engine::Routine RectBannerManager::hideLater() {
 void RectBannerManager::ShowBanner() { mediator::showRectBanner(engine()); }
 void RectBannerManager::HideBanner() { mediator::hideRectBanner(engine()); }
 
-void DestroyAdsLoadPannel::onEnable() { engine().destroy(gameObject(), kLifetime); }
+void DestroyAdsLoadPannel::onEnable() { startRoutine(removeLater()); }
+
+engine::Routine DestroyAdsLoadPannel::removeLater() {
+    co_await engine::realSeconds(kLifetime);
+    engine().destroy(gameObject());
+}
 
 void AdsTest_GF::ShowMainMenu() {
     if (mainMenuPanel) mainMenuPanel->setActive(true);

@@ -35,12 +35,16 @@ private:
     engine::Routine hideLater();
 };
 
-// An ad-loading panel that removes itself kLifetime after it is activated.
+// An ad-loading panel that removes itself kLifetime after it is activated. The time is real time: such
+// panels open over screens that freeze the game (time scale 0), where a game-time delay would never end.
 class DestroyAdsLoadPannel : public engine::Component {
 public:
     void onEnable() override;
 
     static constexpr float kLifetime = 0.3f;
+
+private:
+    engine::Routine removeLater();
 };
 
 // A test screen of the build, outside the game's flow: two panels to swap and a way into "GamePlay".

@@ -60,6 +60,11 @@ void AdsManager_IS::start() {
     auto& registered = engine().statics<Registered>();
     if (!registered.instance) registered.instance = this;
     engine().scenes().dontDestroyOnLoad(gameObject());
+    // The network has one set of handlers: a later manager must not take its events from the first.
+    if (registered.instance.get() != this) {
+        engine().log().debug("AdsManager_IS on '" + gameObject().name() + "': another manager runs the network");
+        return;
+    }
     sdk().setMetaData("is_test_suite", "enable");
     sdk().init(androidAppKey, {is::AdUnit::RewardedVideo, is::AdUnit::Interstitial});
     sdk().initAdQuality(androidAppKey);

@@ -76,14 +76,17 @@ TEST_F(PlacementsTest, TheRectangleBannerFollowsItsPanelsAndAReversePanelHidesIt
     EXPECT_FALSE(rectBannerVisible());
 }
 
-TEST_F(PlacementsTest, ALoadingPanelRemovesItselfShortlyAfterItOpens) {
-    auto& loading = panel<ads::DestroyAdsLoadPannel>("AdsLoading");
-    engine::Ref<engine::GameObject> obj(&loading.gameObject());
-    obj->setActive(true);
-    stepSeconds(0.25);
-    EXPECT_TRUE(static_cast<bool>(obj));
-    stepSeconds(0.1);
-    EXPECT_FALSE(static_cast<bool>(obj));
+TEST_F(PlacementsTest, ALoadingPanelRemovesItselfShortlyAfterItOpensEvenOverAFrozenScreen) {
+    for (float timeScale : {1.0f, 0.0f}) {
+        engine().time().setTimeScale(timeScale);
+        auto& loading = panel<ads::DestroyAdsLoadPannel>("AdsLoading");
+        engine::Ref<engine::GameObject> obj(&loading.gameObject());
+        obj->setActive(true);
+        stepSeconds(0.25);
+        EXPECT_TRUE(static_cast<bool>(obj)) << timeScale;
+        stepSeconds(0.1);
+        EXPECT_FALSE(static_cast<bool>(obj)) << timeScale;
+    }
 }
 
 } // namespace

@@ -2,12 +2,15 @@
 // waits, and the rewarded chain as far as ironSource serves it.
 #include "is_fixture.h"
 
+#include "ads/ad_keys.h"
+#include "ads/admob_settings.h"
 #include "ads/ads_manager_is.h"
 #include "menus/loading_bars.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 
 namespace {
@@ -53,9 +56,15 @@ TEST_F(AdsManagerIsTest, StartUpClaimsTheInstanceStartsTheNetworkAndRequestsBoth
     EXPECT_TRUE(ironSource().isInterstitialReady());
     EXPECT_TRUE(first.IsRewardedLoaded);
 
-    place<AdsManager_IS>("second");
+    auto& second = place<AdsManager_IS>("second");
     stepFrames(2);
     EXPECT_EQ(AdsManager_IS::Instance().get(), &first) << "the first manager keeps the instance";
+    ironSourceAnswers(AdFormat::Interstitial, answers(false));
+    first.ShowInterstitial(); // uses up the loaded one
+    first.LoadInterstitialAd();
+    stepSeconds(1.5);
+    EXPECT_EQ(first.interstitialRetryAttempt, 1) << "and the network's events";
+    EXPECT_EQ(second.interstitialRetryAttempt, 0);
 
     engine().service<engine::Application>().pause(true);
     EXPECT_TRUE(ironSource().paused());
@@ -63,6 +72,18 @@ TEST_F(AdsManagerIsTest, StartUpClaimsTheInstanceStartsTheNetworkAndRequestsBoth
     EXPECT_FALSE(ironSource().paused());
     engine().operations().call(engine(), "AdsManager_IS.Test", {});
     EXPECT_EQ(ironSource().testSuiteLaunches(), 1);
+}
+
+TEST_F(AdsManagerIsTest, TheBuildsAccountSettingsHaveTheirDocumentedForms) {
+    auto all = [](std::string_view s, auto pred) { return std::all_of(s.begin(), s.end(), pred); };
+    const std::string_view key = ads::kIronSourceAppKey;
+    EXPECT_EQ(key.size(), 9u);
+    EXPECT_TRUE(all(key, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); }));
+    EXPECT_TRUE(ads::isAdUnitId(std::string(ads::kAppOpenAdUnitId)));
+    const std::string_view device = ads::kConsentTestDeviceId;
+    EXPECT_EQ(device.size(), 32u);
+    EXPECT_TRUE(all(device, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }));
+    EXPECT_EQ(ads::maskedId("ca-app-pub-7302958146203571/5917304862"), std::string(34, '*') + "4862");
 }
 
 TEST_F(AdsManagerIsTest, RetryDelaysDoubleAndStopAtSixtyFourSeconds) {
