@@ -1,9 +1,11 @@
-// The cost of the ad side when nothing happens: a frame with the mediation manager and every handler idle
+// The cost of the ad side when nothing happens: a frame with both ad managers and every AdMob handler idle
 // (their ads loaded, nothing on screen) against a frame of the empty scene.
 #include "bench_main.h"
 
+#include "ads/ads_manager_is.h"
 #include "ads/ads_mediator_manager_zr.h"
 #include "ads/operations.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "platform/ads_sdk/admob_sdk.h"
 #include "rewards/operations.h"
@@ -58,6 +60,8 @@ void placeAds(engine::Engine& e) {
     addHandlers(e, root, "Rewarded", m.rewardedHandlers);
     addHandlers(e, root, "RewardedInter", m.RewardedInderstitialHandlers);
     root.setActive(true);
+    e.service<engine::Application>().setInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
     // Past the start-up and every first load.
     for (int i = 0; i < 180; ++i) e.frame(kDt);
 }
@@ -66,7 +70,8 @@ void BM_FrameAdsIdle(benchmark::State& state) {
     auto e = makeEngine();
     placeAds(*e);
     for (auto _ : state) e->frame(kDt);
-    if (e->service<platform::admob::AdMobSdk>().loads().empty()) state.SkipWithError("the ads never loaded");
+    if (e->service<platform::admob::AdMobSdk>().loads().empty() || !ads::AdsManager_IS::Instance())
+        state.SkipWithError("the ads never came up");
 }
 BENCHMARK(BM_FrameAdsIdle);
 
