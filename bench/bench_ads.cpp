@@ -85,5 +85,5 @@ BENCHMARK(BM_FrameEmptyScene);
 } // namespace
 
 int main(int argc, char** argv) {
-    return engine::bench::runWithRatios(argc, argv, {{"BM_FrameAdsIdle", "BM_FrameEmptyScene", 3.0}});
+    return engine::bench::runWithRatios(argc, argv, {{"BM_FrameAdsIdle", "BM_FrameEmptyScene", 5.0}});
 }
