@@ -1,9 +1,10 @@
-// The referee of an autoplay session: starts each level as the menus would, lets the bot play it, reads the
-// result screen, leaves through its buttons and keeps the table. It watches the game's state to judge
-// progress and to count kills and coins, and never acts on the game beyond what the menus would write.
+// The referee of an autoplay session: reaches each level through the menus (app/autoplay_menus.h), lets the
+// bot play it, reads the result screen, leaves through its buttons and keeps the table. It watches the
+// game's state to judge progress and to count kills and coins, and acts on the game only by clicks.
 #include "app/autoplay.h"
 
 #include "app/autoplay_bot.h"
+#include "app/autoplay_menus.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
@@ -13,7 +14,6 @@
 #include "level/objective_handler.h"
 #include "level/tower_option.h"
 #include "platform/npc/enemy_ai.h"
-#include "profile/game_rules.h"
 #include "profile/prefs_manager.h"
 
 #include <fmt/format.h>
@@ -22,13 +22,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <system_error>
 
 namespace app {
 
-namespace rules = profile::rules;
 using profile::PrefsManager;
 
 namespace {
@@ -36,8 +36,7 @@ namespace {
 constexpr int kGameFailed = 1;
 constexpr int kStartupFailed = 2;
 constexpr int kNotSaved = 3;
-constexpr int kCheckEvery = 10; // frames between two looks at the progress and the screens
-constexpr int kPlayerAnimal = 0; // the animal every player owns from the start
+constexpr int kCheckEvery = 10; // frames between two looks at the progress and the screens (and menu clicks)
 
 std::string outcomeName(Outcome o) {
     switch (o) {
@@ -76,7 +75,8 @@ class Session {
 public:
     Session(engine::Engine& engine, const Options& options, std::ostream& out, const AutoplayLimits& limits)
         : engine_(engine), options_(options), out_(out), limits_(limits), screen_(engine),
-          bot_(engine, screen_, options.seed, options.logLevel == engine::LogLevel::Debug), guard_(limits.stuckSeconds) {
+          bot_(engine, screen_, options.seed, options.logLevel == engine::LogLevel::Debug),
+          pilot_(engine, screen_, limits.videoSeconds), guard_(limits.stuckSeconds) {
         engine_.scenes().addLoadedListener([this](engine::Scene&, engine::LoadSceneMode) { ++loads_; });
     }
 
@@ -136,27 +136,30 @@ private:
         return true;
     }
 
-    // What the level menu and the animal selection write before they load the gameplay scene.
-    void chooseAsTheMenusWould(int level) {
-        if (options_.freeMode) {
-            PrefsManager::SetGameMode(std::string(rules::kFreeMode));
-        } else {
-            PrefsManager::SetGameMode(std::string(rules::kLevelsMode));
-            PrefsManager::SetLevelMode(level >= rules::kFirstSnowLevel ? rules::kSnowSetMode : rules::kFirstSetMode);
-            PrefsManager::SetCurrentLevel(level);
-        }
-        PrefsManager::SetSelectedPlayerValue(kPlayerAnimal);
-    }
+    struct NotStarted {
+        Outcome outcome;
+        std::string reason;
+    };
 
-    bool startLevel(int level) {
-        // A replay from the fail screen has reloaded the scene already.
-        if (inGamePlay() && loads_ != loadsAtLeave_) return true;
-        if (!inGamePlay()) {
-            chooseAsTheMenusWould(level);
-            engine_.scenes().loadScene(std::string(content::kGamePlaySceneName));
+    // Reaches the gameplay scene of `level` (0: free mode) as a player does: a replay from the result screen
+    // has loaded it already; otherwise through the menus, from wherever they stand.
+    std::optional<NotStarted> startLevel(int level) {
+        if (inGamePlay()) {
+            if (loads_ != loadsAtLeave_) return std::nullopt;
+            return NotStarted{Outcome::Stuck, "the last level's scene was never left"};
         }
-        const long before = loads_;
-        return waitFor([&] { return loads_ != before && inGamePlay(); }, limits_.screenSeconds);
+        pilot_.begin(level);
+        const double until = clock() + limits_.menuSeconds;
+        for (long frames = 0; !inGamePlay(); ++frames) {
+            if (clock() >= until || engine_.quitRequested())
+                return NotStarted{Outcome::Stuck, fmt::format("the menus did not lead to {} in {:.0f} s, last {}",
+                                                              level == 0 ? "free mode" : fmt::format("level {}", level),
+                                                              limits_.menuSeconds, pilot_.doing())};
+            if (frames % kCheckEvery == 0 && pilot_.step(clock()) == MenuPilot::Status::Locked)
+                return NotStarted{Outcome::Failed, pilot_.reason()};
+            engine_.frame(limits_.dt);
+        }
+        return std::nullopt;
     }
 
     // Kills, coins and objectives as they stand: any change is progress. Enemies' lost health counts too,
@@ -217,9 +220,10 @@ private:
         };
 
         coinsAtStart_ = PrefsManager::GetCoinsValue();
-        if (!startLevel(level)) {
-            kills_ = 0;
-            return finish(Outcome::Stuck, "the gameplay scene did not load");
+        kills_ = 0;
+        if (auto refused = startLevel(options_.freeMode ? 0 : level)) {
+            loadsAtLeave_ = loads_;
+            return finish(refused->outcome, std::move(refused->reason));
         }
         screen_.rescan();
         bot_.sceneStarted();
@@ -235,7 +239,9 @@ private:
                 for (auto* ai : o->getComponents<platform::npc::EnemyAi>()) enemies_.emplace_back(*ai);
                 if (auto* tower = o->getComponent<level::TowerOption>()) towers_.emplace_back(*tower);
             }
-        guard_.reset(clock(), progressMark());
+        // The menus had their own limit; the level's runs from its arrival.
+        const double arrived = clock();
+        guard_.reset(arrived, progressMark());
 
         Outcome outcome = Outcome::Stuck;
         std::string reason;
@@ -269,7 +275,7 @@ private:
                 reason = fmt::format("no progress for {:.0f} s {}", guard_.patience(), whereAbouts());
                 break;
             }
-            if (clock() - start > limits_.levelSeconds) {
+            if (clock() - arrived > limits_.levelSeconds) {
                 reason = fmt::format("not done after {:.0f} s {}", limits_.levelSeconds, whereAbouts());
                 break;
             }
@@ -326,6 +332,7 @@ private:
     AutoplayLimits limits_;
     Screen screen_;
     Bot bot_;
+    MenuPilot pilot_;
     ProgressGuard guard_;
     ResultTable table_;
     long loads_ = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // `pounce autoplay`: the game played headless by a bot (app/autoplay_bot.h) from each chosen level's
 // statement to its result screen, one progress line a level and a summary at the end. The bot plays with
-// what a player has; this side is the referee: it starts levels as the menus would, watches for the result
+// what a player has; this side is the referee: it reaches levels through the menus, watches for the result
 // screens, and ends a level that makes no progress for a long time as a failure instead of hanging.
 //
 // Clocks: every figure in seconds is simulated time (frames of 1/60 s), what a player would sit through;
@@ -80,6 +80,8 @@ struct AutoplayLimits {
     double stuckSeconds = 120.0;   // no progress for this long gives the level up
     double levelSeconds = 1200.0;  // no level takes longer, progress or not
     double screenSeconds = 30.0;   // a scene change or a result screen's buttons appear within this
+    double menuSeconds = 90.0;     // the menus lead from wherever they stand to a level within this
+    double videoSeconds = 5.0;     // a rewarded video asked for on a locked level comes within this
     double splashSeconds = 60.0;   // the splash reaches the menu within this (it waits for an app-open ad)
 };
 

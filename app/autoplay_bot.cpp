@@ -151,6 +151,26 @@ bool Screen::click(std::string_view name) const {
     return false;
 }
 
+namespace {
+bool isWithin(const GameObject& o, const GameObject& under) {
+    for (const engine::Transform* t = &o.transform(); t; t = t->parent())
+        if (&t->gameObject() == &under) return true;
+    return false;
+}
+} // namespace
+
+GameObject* Screen::shownIn(const GameObject& under, std::string_view name) const {
+    for (const auto& ref : all(name))
+        if (GameObject* o = ref.get(); o && o->activeInHierarchy() && !o->destroyed() && isWithin(*o, under)) return o;
+    return nullptr;
+}
+
+bool Screen::clickIn(const GameObject& under, std::string_view name) const {
+    for (const auto& ref : all(name))
+        if (GameObject* o = ref.get(); o && clickable(*o) && isWithin(*o, under)) return click(*o);
+    return false;
+}
+
 // --- Bot ----------------------------------------------------------------------------------------------------
 
 Bot::Bot(engine::Engine& engine, Screen& screen, std::uint64_t seed, bool verbose)

@@ -56,6 +56,9 @@ public:
     std::string text(std::string_view name) const;
     // Clicks the first object of that name that is shown and has an interactable button; false when none.
     bool click(std::string_view name) const;
+    // The same below `under` (or `under` itself): a name that several panels share, found in one of them.
+    engine::GameObject* shownIn(const engine::GameObject& under, std::string_view name) const;
+    bool clickIn(const engine::GameObject& under, std::string_view name) const;
     // A touch on `o`: its first button, when the button takes touches now (the driver's click path).
     static bool click(engine::GameObject& o);
     static bool clickable(const engine::GameObject& o);

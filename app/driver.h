@@ -9,6 +9,8 @@
 // Choices a script relies on: a field a command does not take is refused (a misspelt "frames" must not fall
 // back to its default); a refused command runs no frame; "load" runs the frame that completes the load;
 // "until scene" waits for the active scene; "object" of a name that is nowhere is ok with found false.
+// "object" and "click" take an optional "child" path of child indices walked down from the named object
+// (the first of that name, preferring one active in the hierarchy), for what is known by its position only.
 #include "engine/json_reader.h"
 
 #include <nlohmann/json.hpp>
@@ -156,6 +158,18 @@ private:
     void setPrefs(const Request& request, Reply& reply);
     void log(const Request& request, Reply& reply);
     void quit(const Request& request, Reply& reply);
+
+    // The first object named `name`, preferring one active in the hierarchy; nullptr when there is none.
+    engine::GameObject* findObject(std::string_view name) const;
+    // The request's "child" path of child indices (empty when absent); throws CommandError for a path that
+    // is not a list of indices. Checked before any lookup, so the refusal does not depend on the scene.
+    static std::vector<std::size_t> childPath(const Request& request);
+    // The object `path` leads to from `base`, and in `label` how messages name it: "Number" (child [3,0] of
+    // "7"). Throws CommandError for an index past its object's children.
+    static engine::GameObject& followChildPath(const Request& request, const std::vector<std::size_t>& path,
+                                               engine::GameObject& base, std::string* label = nullptr);
+    // Clicks the button of the object the "child" path of `request` leads to from `name`; returns its name.
+    std::string clickChild(const Request& request, const std::string& name);
 
     engine::Engine& engine_;
     double dt_ = kDefaultDt;

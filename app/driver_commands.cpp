@@ -9,6 +9,8 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace app {
 
@@ -62,10 +64,21 @@ engine::Value toValue(const nlohmann::json& v, std::size_t index) {
     throw CommandError(where + " must be an int, a float, a bool or a string, got " + show(v));
 }
 
-// The first object of that name, preferring one active in the hierarchy; inactive objects count too.
-const engine::GameObject* findObject(engine::Engine& engine, std::string_view name) {
-    const engine::GameObject* inactive = nullptr;
-    for (const engine::Scene* scene : engine.scenes().loadedScenes())
+std::string pathText(const std::vector<std::size_t>& path, std::size_t length) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < length; ++i) text += (i ? "," : "") + std::to_string(path[i]);
+    return text + "]";
+}
+
+std::string childCount(std::size_t n) {
+    return n == 0 ? "no children" : n == 1 ? "1 child" : std::to_string(n) + " children";
+}
+
+} // namespace
+
+engine::GameObject* Driver::findObject(std::string_view name) const {
+    engine::GameObject* inactive = nullptr;
+    for (const engine::Scene* scene : engine_.scenes().loadedScenes())
         for (const auto& object : scene->objects()) {
             if (object->destroyed() || object->name() != name) continue;
             if (object->activeInHierarchy()) return object.get();
@@ -74,7 +87,35 @@ const engine::GameObject* findObject(engine::Engine& engine, std::string_view na
     return inactive;
 }
 
-} // namespace
+std::vector<std::size_t> Driver::childPath(const Request& request) {
+    std::vector<std::size_t> out;
+    if (!request.has("child")) return out;
+    const auto& path = request.field("child");
+    if (!path.is_array()) request.fail("child must be a list of child indices, got " + show(path));
+    out.reserve(path.size());
+    for (std::size_t i = 0; i < path.size(); ++i) {
+        const auto& v = path[i];
+        if (v.is_number_unsigned()) out.push_back(static_cast<std::size_t>(v.get<std::uint64_t>()));
+        else request.fail("child[" + std::to_string(i) + "] must be an integer of 0 or more, got " + show(v));
+    }
+    return out;
+}
+
+engine::GameObject& Driver::followChildPath(const Request& request, const std::vector<std::size_t>& path,
+                                            engine::GameObject& base, std::string* label) {
+    std::string atLabel = "\"" + base.name() + "\"";
+    engine::GameObject* at = &base;
+    for (std::size_t depth = 0; depth < path.size(); ++depth) {
+        const auto& children = at->transform().children();
+        if (path[depth] >= children.size())
+            request.fail("child[" + std::to_string(depth) + "] is " + std::to_string(path[depth]) + ", but " + atLabel +
+                         " has " + childCount(children.size()));
+        at = &children[path[depth]]->gameObject();
+        atLabel = "\"" + at->name() + "\" (child " + pathText(path, depth + 1) + " of \"" + base.name() + "\")";
+    }
+    if (label) *label = atLabel;
+    return *at;
+}
 
 void Driver::addBuiltinCommands() {
     auto bind = [this](void (Driver::*method)(const Request&, Reply&)) {
@@ -86,7 +127,7 @@ void Driver::addBuiltinCommands() {
     addCommand("set_dt", {"dt"}, bind(&Driver::setDt));
     addCommand("load", {"scene"}, bind(&Driver::load));
     addCommand("call", {"op", "args"}, bind(&Driver::call));
-    addCommand("object", {"name"}, bind(&Driver::object));
+    addCommand("object", {"name", "child"}, bind(&Driver::object));
     addCommand("screen", {}, bind(&Driver::screen));
     addCommand("prefs", {}, bind(&Driver::prefs));
     addCommand("set_prefs", {"prefs"}, bind(&Driver::setPrefs));
@@ -175,9 +216,11 @@ void Driver::call(const Request& request, Reply& reply) {
 
 void Driver::object(const Request& request, Reply& reply) {
     const std::string name = request.string("name");
-    const engine::GameObject* found = findObject(engine_, name);
-    reply["found"] = found != nullptr;
-    if (!found) return;
+    const auto path = childPath(request);
+    engine::GameObject* base = findObject(name);
+    reply["found"] = base != nullptr;
+    if (!base) return;
+    const engine::GameObject* found = &followChildPath(request, path, *base);
     reply["name"] = found->name();
     reply["scene"] = found->scene().name();
     reply["active"] = found->activeSelf();

@@ -141,15 +141,34 @@ nlohmann::ordered_json screenUi(engine::Engine& engine) {
 
 } // namespace
 
+std::string Driver::clickChild(const Request& request, const std::string& name) {
+    const auto path = childPath(request);
+    engine::GameObject* base = findObject(name);
+    if (!base) request.fail("no object named " + name);
+    std::string label;
+    engine::GameObject& target = followChildPath(request, path, *base, &label);
+    // The rules of a click by name, for the one object the path names.
+    if (!target.activeInHierarchy() || target.destroyed()) request.fail(label + " is not active");
+    const auto buttons = target.getComponents<engine::Button>();
+    if (buttons.empty()) request.fail(label + " has no button");
+    for (auto* button : buttons)
+        if (button->click()) return target.name();
+    request.fail(label + " is not interactable");
+}
+
 void Driver::addUiCommands() {
-    addCommand("click", {"name"}, [this](const Request& request, Reply& reply) {
+    addCommand("click", {"name", "child"}, [this](const Request& request, Reply& reply) {
         const std::string name = request.string("name");
         if (name.empty()) throw CommandError("click: name must not be empty");
         // The listeners run now, between frames, as a touch delivered before the next frame would run them;
         // what they start (a load, a destroy) completes in the frames that follow.
-        std::string error;
-        if (!engine::clickByName(engine_, name, &error)) throw CommandError("click: " + error);
-        reply["clicked"] = name;
+        if (request.has("child")) {
+            reply["clicked"] = clickChild(request, name);
+        } else {
+            std::string error;
+            if (!engine::clickByName(engine_, name, &error)) throw CommandError("click: " + error);
+            reply["clicked"] = name;
+        }
         if (engine_.quitRequested()) reply["quit"] = true;
     });
     addObjectInspector(inspectUi);

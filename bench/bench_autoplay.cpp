@@ -2,6 +2,7 @@
 // the process's peak resident memory; then a frame of the busiest level in the middle of a fight, timed
 // against a frame of an empty scene.
 #include "bench_main.h"
+#include "game_bench.h"
 
 #include "app/autoplay.h"
 #include "app/autoplay_bot.h"
@@ -29,6 +30,8 @@
 
 namespace {
 
+using engine::bench::makeEngine;
+
 constexpr double kDt = 1.0 / 60.0;
 constexpr double kGameSecondsGoal = 2000.0; // simulated per wall second
 constexpr double kPeakRssGoalMb = 100.0;
@@ -38,10 +41,6 @@ constexpr double kPeakRssGoalMb = 100.0;
 constexpr double kBusyFrameGoal = 100.0;
 constexpr int kFightFrames = 3000;
 const std::string kFightBenchmark = "BM_FrameBusiestLevelFight/iterations:" + std::to_string(kFightFrames);
-
-std::unique_ptr<engine::Engine> makeEngine(const std::filesystem::path& dir) {
-    return std::make_unique<engine::Engine>(engine::EngineConfig{dir, 1, engine::LogLevel::Off});
-}
 
 double peakRssMb() {
     rusage usage{};
@@ -145,12 +144,7 @@ void BM_FrameBusiestLevelFight(benchmark::State& state) {
 // A fixed count: the fight has to be set up again whenever it ends, which the timing leaves out.
 BENCHMARK(BM_FrameBusiestLevelFight)->Iterations(kFightFrames);
 
-void BM_FrameEmptyScene(benchmark::State& state) {
-    engine::bench::TempDir dir("pounce-bench-empty");
-    auto e = makeEngine(dir.path());
-    e->frame(kDt);
-    for (auto _ : state) e->frame(kDt);
-}
+using engine::bench::BM_FrameEmptyScene;
 BENCHMARK(BM_FrameEmptyScene);
 
 } // namespace
@@ -174,13 +168,9 @@ int main(int argc, char** argv) {
     }
     const double rss = peakRssMb();
 
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    engine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-
-    auto figures = reporter.nanoseconds();
+    auto measured = engine::bench::runBenchmarks(argc, argv);
+    if (!measured) return 1;
+    auto figures = *measured;
     figures["autoplay_wall_seconds"] = wallSeconds;
     figures["per_2000_game_seconds"] = gameSeconds / kGameSecondsGoal;
     figures["peak_rss_mb"] = rss;

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,15 +76,23 @@ inline int printRatios(const std::map<std::string, double>& nanoseconds, const s
     return missed;
 }
 
-// A benchmark main that ends with the ratios. A missed goal is reported, not an exit failure: timings on a
-// loaded machine are too noisy to fail a build on.
-inline int runWithRatios(int argc, char** argv, std::vector<RatioGoal> pairs) {
+// Runs the benchmarks the command line asks for; each one's time per iteration in nanoseconds, by name, or
+// nothing when the command line holds an argument it does not know.
+inline std::optional<std::map<std::string, double>> runBenchmarks(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return std::nullopt;
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    printRatios(reporter.nanoseconds(), pairs);
+    return reporter.nanoseconds();
+}
+
+// A benchmark main that ends with the ratios. A missed goal is reported, not an exit failure: timings on a
+// loaded machine are too noisy to fail a build on.
+inline int runWithRatios(int argc, char** argv, std::vector<RatioGoal> pairs) {
+    auto figures = runBenchmarks(argc, argv);
+    if (!figures) return 1;
+    printRatios(*figures, pairs);
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "level/time_controller.h"
 #include "level/tutorials.h"
 #include "level/ui_manager_object.h"
+#include "menus/rate_us.h"
 #include "platform/loading/scene_loader.h"
 
 #include <array>
@@ -32,13 +33,6 @@ constexpr std::array<const char*, kAchievementCount> kAchievementTexts = {
     "Unlock level 5: 200 coins",  "Unlock level 7: 300 coins",   "Unlock the second animal: 500 coins",
     "Unlock level 10: 1000 coins", "Unlock the fourth animal: 500 coins", "Unlock level 15: 2000 coins",
     "Unlock level 20: 2000 coins"};
-
-// Anchors a rectangle in its parent's rectangle (fractions), for the window.
-void rect(GameObject& o, Vec2 min, Vec2 max) {
-    auto& r = o.addComponent<engine::RectLayout>();
-    r.anchorMin = min;
-    r.anchorMax = max;
-}
 
 GameObject& panel(Builder& b, std::string name, GameObject* parent, bool active, Vec2 min = {0, 0}, Vec2 max = {1, 1}) {
     auto& o = b.object(std::move(name), parent, active);
@@ -198,6 +192,26 @@ void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
     auto& home = b.object("homeButton", &menu, false);
     b.button("RedirectToHome", &home, hud, "RedirectToHome");
     script.homeButton = home;
+
+    // After the first levels of a set the screen asks for a rating: the panel after the first, its button after
+    // the second.
+    auto& rate = buildRatePanel(b, menu, [&b](GameObject& panelObject) {
+        auto& close = b.object("CloseRatePannel", &panelObject);
+        rect(close, {0.88f, 0.86f}, {0.98f, 0.98f});
+        close.addComponent<engine::Image>();
+        close.addComponent<engine::Button>().addListener([ref = engine::Ref<GameObject>(panelObject)] {
+            if (ref) ref->setActive(false);
+        });
+    });
+    auto& rateButton = b.object("RateUs", &menu, false);
+    rateButton.addComponent<engine::Image>();
+    rateButton.addComponent<engine::Button>().addListener([ref = engine::Ref<GameObject>(rate)] {
+        if (ref) ref->setActive(true);
+    });
+    auto& prompt = menu.addComponent<menus::RateUsPrompt>();
+    prompt.isRateUs = true;
+    prompt.RateUsPanel = rate;
+    prompt.RateUs = rateButton;
 
     script.LOADING = loadingOverlay(b, "LOADING", canvas);
     hud.levelCompleteMenu = menu;

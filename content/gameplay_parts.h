@@ -90,6 +90,12 @@ private:
 };
 
 void place(engine::GameObject& o, const Pose& pose);
+// The star-rating panel "RatePannel" (inactive) and its store-review object under `holder`; `addClose` puts
+// the panel's close button on it.
+engine::GameObject& buildRatePanel(Builder& b, engine::GameObject& holder,
+                                   const std::function<void(engine::GameObject&)>& addClose);
+// Anchors a rectangle in its parent's rectangle (fractions), for the window.
+void rect(engine::GameObject& o, engine::Vec2 min, engine::Vec2 max);
 
 // What the canvas holds for the controllers made after it.
 struct HudLinks {

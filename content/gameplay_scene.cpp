@@ -66,6 +66,12 @@ engine::BoxCollider& Builder::box(engine::GameObject& o, const engine::Vec3& siz
     return box;
 }
 
+void rect(engine::GameObject& o, engine::Vec2 min, engine::Vec2 max) {
+    auto& r = o.addComponent<engine::RectLayout>();
+    r.anchorMin = min;
+    r.anchorMax = max;
+}
+
 void place(engine::GameObject& o, const Pose& pose) {
     o.transform().setLocalPosition(pose.position);
     o.transform().setLocalEulerAngles({0.0f, pose.yaw, 0.0f});

@@ -16,12 +16,6 @@ namespace {
 
 using engine::GameObject;
 
-void rect(GameObject& o, engine::Vec2 min, engine::Vec2 max) {
-    auto& r = o.addComponent<engine::RectLayout>();
-    r.anchorMin = min;
-    r.anchorMax = max;
-}
-
 // The overlay under `holder`, its pages, and its close button bound to `closer`.
 void buildOverlay(Builder& b, GameObject& holder, const LevelDef& def, engine::Component& closer) {
     auto& overlay = b.object("TutorialOverlay", &holder, false);

@@ -628,6 +628,10 @@ GameData loadGameData(const std::filesystem::path& dir) {
     data.freeWorld = parseFreeWorld(readFile(dir / "free_world.json", world), world);
     const std::string roster = labelOf(dir, "animals.json");
     data.roster = parseRoster(readFile(dir / "animals.json", roster), roster);
+    const std::string store = labelOf(dir, "store.json");
+    data.store = parseStore(readFile(dir / "store.json", store), store);
+    const std::string settings = labelOf(dir, "settings.json");
+    data.settings = parseSettings(readFile(dir / "settings.json", settings), settings);
     return data;
 }
 

@@ -227,7 +227,7 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file);
 // found from the running executable's own place (<prefix>/bin/x -> <prefix>/share/pounce/data; a build tree
 // keeps the same layout, with a link to the source tree's content/data).
 std::filesystem::path dataDirectory();
-// Reads and checks the files of `dir` (levels, free-mode world, roster). Throws DataError, also for a file that is missing or unreadable.
+// Reads and checks the files of `dir` (levels, free-mode world, roster, coin store, build settings). Throws DataError, also for a file that is missing or unreadable.
 GameData loadGameData(const std::filesystem::path& dir);
 
 // Names used by the data files and the scene.

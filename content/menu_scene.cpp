@@ -38,12 +38,7 @@ using engine::GameObject;
 using engine::Vec2;
 using engine::Vec3;
 using gameplay::Builder;
-
-void rect(GameObject& o, Vec2 min, Vec2 max) {
-    auto& r = o.addComponent<engine::RectLayout>();
-    r.anchorMin = min;
-    r.anchorMax = max;
-}
+using gameplay::rect;
 
 GameObject& panel(Builder& b, std::string name, GameObject* parent, bool active, Vec2 min = {0.2f, 0.2f},
                   Vec2 max = {0.8f, 0.8f}) {
@@ -56,6 +51,13 @@ GameObject& panel(Builder& b, std::string name, GameObject* parent, bool active,
 GameObject& canvas(Builder& b, std::string name, bool active, int sortOrder = 0) {
     auto& o = b.object(std::move(name), nullptr, active);
     o.addComponent<engine::Canvas>().sortOrder = sortOrder;
+    return o;
+}
+
+// A panel with its message.
+GameObject& dialog(Builder& b, std::string name, GameObject* parent, std::string message) {
+    auto& o = panel(b, std::move(name), parent, false);
+    b.text("Message", &o, std::move(message));
     return o;
 }
 
@@ -169,7 +171,7 @@ GameObject& buildStore(Builder& b, GameObject& menuCanvas, menus::MainMenuManage
     return storePanel;
 }
 
-GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameObject& ratePanel, GameObject*& rateButton) {
+GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameObject& ratePanel) {
     menus::MainMenuManager& menu = m.menu;
     auto& menuCanvas = canvas(b, "menuCanvas", true);
     m.selection.menuCanvas = menuCanvas;
@@ -180,7 +182,7 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     rect(play.gameObject(), {0.4f, 0.3f}, {0.6f, 0.42f});
     labelled(b.button("ShowSettingsPanel", &menuCanvas, menu, "ShowSettingsPanel"), b, "Settings");
     // The rate button reopens the rating panel.
-    rateButton = &labelled(wiring(b, "star", &menuCanvas, show(ratePanel)), b, "Rate us").gameObject();
+    labelled(wiring(b, "star", &menuCanvas, show(ratePanel)), b, "Rate us");
     labelled(b.button("MoreGamesEvent", &menuCanvas, menu, "MoreGamesEvent"), b, "More games");
     labelled(b.button("QuitBtnEvent", &menuCanvas, menu, "QuitBtnEvent"), b, "Quit");
     labelled(b.button("ShowDebugger", &menuCanvas, menu, "ShowDebugger"), b, "Ad test suite");
@@ -193,22 +195,20 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     labelled(b.button("FreeMode", &modes, menu, "FreeMode"), b, "Free mode");
     closeButton(b, modes, menu);
 
-    auto& error = panel(b, "errorOnMode", &menuCanvas, false);
+    auto& error = dialog(b, "errorOnMode", &menuCanvas,
+                         fmt::format("Pass level {} to open free mode.", menus::MainMenuManager::kFreeModeLevel - 1));
     menu.errorOnMode = error;
-    b.text("Message", &error, fmt::format("Pass level {} to open free mode.", menus::MainMenuManager::kFreeModeLevel - 1));
     closeButton(b, error, menu);
 
-    auto& privacy = panel(b, "PrivacyDialog", &menuCanvas, false);
+    auto& privacy = dialog(b, "PrivacyDialog", &menuCanvas, "Please read and accept our privacy policy to play.");
     menu.PrivacyDialog = privacy;
-    b.text("Message", &privacy, "Please read and accept our privacy policy to play.");
     labelled(b.button("AcceptPolicy", &privacy, menu, "AcceptPolicy"), b, "Accept");
     labelled(b.button("VisitWebSitePolicy", &privacy, menu, "VisitWebSitePolicy"), b, "Read the policy");
 
     buildSettings(b, menuCanvas, menu);
 
-    auto& exit = panel(b, "ExitDialog", &menuCanvas, false);
+    auto& exit = dialog(b, "ExitDialog", &menuCanvas, "Do you want to quit?");
     menu.ExitDialog = exit;
-    b.text("Message", &exit, "Do you want to quit?");
     labelled(b.button("Yes", &exit, menu, "Yes"), b, "Yes");
     labelled(b.button("No", &exit, menu, "No"), b, "No");
 
@@ -270,10 +270,10 @@ GameObject& buildLevelCanvas(Builder& b, Managers& m) {
     labelled(b.button("FreeMode", &modes, handler, "FreeMode"), b, "Free mode");
     labelled(b.button("BackFromMode", &modes, m.selection, "BackFromMode"), b, "Back");
 
-    auto& error = panel(b, "errorOnMode", &levelCanvas, false);
+    auto& error = dialog(b, "errorOnMode", &levelCanvas,
+                         fmt::format("Free mode opens after level {}. Watch a video to open it now?",
+                                     menus::MainMenuManager::kFreeModeLevel - 1));
     handler.errorOnMode = error;
-    b.text("Message", &error,
-           fmt::format("Free mode opens after level {}. Watch a video to open it now?", menus::MainMenuManager::kFreeModeLevel - 1));
     labelled(b.button(fmt::format("RewardedAd{}", rewards::codes::kFreeMode), &error, videos, "RewardedAd",
                       {rewards::codes::kFreeMode}),
              b, "Watch video");
@@ -417,15 +417,12 @@ GameObject& buildSelectionCanvas(Builder& b, menus::PlayerSelectionManager& sele
         selection.sp_bar.emplace_back(bar);
     }
 
-    auto& noCash = panel(b, "notCash", &dogCanvas, false);
-    b.text("Message", &noCash, "Not enough coins.");
+    auto& noCash = dialog(b, "notCash", &dogCanvas, "Not enough coins.");
     labelled(b.button("OffNoCash", &noCash, selection, "OffNoCash"), b, "OK");
     selection.notCash = noCash;
-    auto& success = panel(b, "successPannel", &dogCanvas, false);
-    b.text("Message", &success);
+    auto& success = dialog(b, "successPannel", &dogCanvas, "");
     selection.successPannel = success;
-    auto& unlocked = panel(b, "UnlockPanel", &dogCanvas, false);
-    b.text("Message", &unlocked, "Your new animal is ready. Let's go!");
+    auto& unlocked = dialog(b, "UnlockPanel", &dogCanvas, "Your new animal is ready. Let's go!");
     labelled(b.button("OffUnlockPanel", &unlocked, selection, "OffUnlockPanel"), b, "Play");
     selection.UnlockPanel = unlocked;
 
@@ -435,27 +432,6 @@ GameObject& buildSelectionCanvas(Builder& b, menus::PlayerSelectionManager& sele
 }
 
 // ---- overlays ----------------------------------------------------------------------------------------------
-
-// The rating panel over every canvas, and the store review object, which starts the review when shown.
-GameObject& buildRateUs(Builder& b, GameObject& rateCanvas, menus::MainMenuManager& menu) {
-    auto& rate = panel(b, "RatePannel", &rateCanvas, false);
-    auto& handler = rate.addComponent<menus::RateUsHandler>();
-    handler.RatePannel = rate;
-    b.text("Message", &rate, "Enjoying the hunt? Rate us!");
-    for (int stars = 1; stars <= menus::RateUsHandler::kStars; ++stars) {
-        const float fraction = static_cast<float>(stars) / menus::RateUsHandler::kStars;
-        auto& button = b.button(fmt::format("FillImage{}", fraction), &rate, handler, "FillImage", {fraction});
-        rect(button.gameObject(), {0.1f + 0.16f * static_cast<float>(stars - 1), 0.4f},
-             {0.24f + 0.16f * static_cast<float>(stars - 1), 0.6f});
-        handler.AllStars.emplace_back(b.image("StarFill", &button.gameObject(), false).gameObject());
-    }
-    handler.Hand = b.image("Hand", &rate).gameObject();
-    closeButton(b, rate, menu);
-    auto& review = b.object("ReviewObject", &rateCanvas, false);
-    review.addComponent<menus::ReviewManger>();
-    handler.ReviewObject = review;
-    return rate;
-}
 
 // The loading screen, with its coin label; showing it loads "GamePlay".
 void buildLoading(Builder& b, menus::PlayerSelectionManager& selection) {
@@ -485,18 +461,9 @@ void buildMenuScene(engine::Scene& scene, const GameData& data) {
     buildStage(b, selection, data);
 
     auto& rateCanvas = canvas(b, "RateUsCanvas", true, 10);
-    auto& ratePanel = buildRateUs(b, rateCanvas, menu);
-    GameObject* star = nullptr;
-    buildMenuCanvas(b, m, data, ratePanel, star);
-    // The rating prompt after the first levels of a set; its rate button shows on the level screen.
-    auto& levelCanvas = buildLevelCanvas(b, m);
-    auto& rateButton = labelled(wiring(b, "RateUs", &levelCanvas, show(ratePanel)), b, "Rate us");
-    rateButton.gameObject().setActive(false);
-    auto& prompt = b.object("RateUsPrompt", &levelCanvas).addComponent<menus::RateUsPrompt>();
-    prompt.isRateUs = true;
-    prompt.RateUsPanel = ratePanel;
-    prompt.RateUs = rateButton.gameObject();
-    prompt.star = star;
+    auto& ratePanel = gameplay::buildRatePanel(b, rateCanvas, [&](GameObject& panelObject) { closeButton(b, panelObject, menu); });
+    buildMenuCanvas(b, m, data, ratePanel);
+    buildLevelCanvas(b, m);
     buildSelectionCanvas(b, selection);
     buildLoading(b, selection);
 }

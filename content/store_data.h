@@ -6,7 +6,9 @@
 // store.json: {"offers": [1 to kMaxStoreOffers offers]}, each offer
 //   videos (rewarded videos to watch, 1-100), coins (paid when they are watched, 1-1000000).
 // settings.json: {"privacyPolicyUrl", "storeDetailsUrl", "packageName", "developerPageUrl"}, each a string;
-//   the three addresses are http or https URLs, the package name an application package name.
+//   the three addresses are http or https URLs with a plain host (an optional port) and no spaces or control
+//   characters; storeDetailsUrl holds no query, as the menu adds "?id=" + packageName to it. The package name
+//   is names of letters, digits and '_' joined by '.', each starting with a letter ("com.pounce.game").
 #include "menus/menu_links.h"
 
 #include <string>

@@ -15,5 +15,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         content::parseFreeWorld(text, "free_world.json");
     } catch (const content::DataError&) {
     }
+    try {
+        content::parseRoster(text, "animals.json");
+    } catch (const content::DataError&) {
+    }
+    try {
+        content::parseStore(text, "store.json");
+    } catch (const content::DataError&) {
+    }
+    try {
+        content::parseSettings(text, "settings.json");
+    } catch (const content::DataError&) {
+    }
     return 0;
 }

@@ -1,13 +1,21 @@
-// The autoplay mode's own logic: its options, the stuck guard, the result table's verdict, and a session
-// that ends a level it cannot finish instead of hanging, in a data directory of its own.
+// The autoplay mode's own logic: its options, the stuck guard, the result table's verdict, the way through
+// the menus to a locked level, and a session that ends a level it cannot finish instead of hanging, in a
+// data directory of its own.
 #include "app/autoplay.h"
 #include "app/autoplay_bot.h"
+#include "app/autoplay_menus.h"
 #include "app/modes.h"
 #include "app/options.h"
 
+#include "content/game_content.h"
+#include "content/gameplay_scene.h"
 #include "engine_fixture.h"
+#include "engine/application.h"
 #include "engine/render_model.h"
+#include "engine/scene.h"
 #include "platform/locomotion/animal_controller.h"
+#include "profile/prefs_manager.h"
+#include "rewards/data_gf.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +230,77 @@ TEST(AutoplaySession, ALevelNotDoneInTimeEndsAsAFailureAndIsReplayedInAThrowaway
     EXPECT_NE(text.find("not done after 12 s at objective 1 of 1 (Kill)"), std::string::npos) << text;
     EXPECT_NE(text.find("0 of 1 level won (not won: 1); 2 runs over 1 level"), std::string::npos) << text;
     EXPECT_FALSE(std::filesystem::exists(options.dataDir));
+}
+
+// A locked level (the next one offers its unlock video, later ones a play-once video) and free mode before
+// level 4 is passed are taken as a player takes them, through the video offer. Without a video the way ends
+// with the reason; a video that comes leads on into the game, as it will once an ad network answers.
+TEST(AutoplayMenus, ALockedChoiceIsTakenThroughItsVideoWhichLeadsInWhenItComesAndEndsTheWayWhenNot) {
+    struct Case {
+        int level; // 0: free mode
+        int code;  // the reward the offer asks for
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {5, 12, "level 5 is locked and no rewarded video came"},
+        {2, 11, "level 2 is locked and no rewarded video came"},
+        {25, 12, "level 25 is locked and no rewarded video came"},
+        {0, 19, "free mode is locked and no rewarded video came"},
+    };
+    constexpr double kDt = 1.0 / 60.0;
+    for (const auto& c : cases) {
+        for (const bool videoComes : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "level " << c.level << (videoComes ? ", the video comes" : ", no video"));
+            testing_support::TempDir dir;
+            engine::EngineConfig config;
+            config.dataDir = dir.path();
+            config.echoLevel = engine::LogLevel::Off;
+            engine::Engine engine(config);
+            content::boot(engine);
+            engine.service<engine::Application>().setInternetReachability(
+                engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+            auto scene = [&] { return engine.scenes().activeScene().name(); };
+            for (int f = 0; f < 60 * 60 && scene() != content::kMenuSceneName; ++f) engine.frame(kDt);
+            ASSERT_EQ(scene(), content::kMenuSceneName);
+
+            app::Screen screen(engine);
+            app::MenuPilot pilot(engine, screen, 5.0);
+            pilot.begin(c.level);
+            bool locked = false, granted = false;
+            for (int f = 0; f < 60 * 60 && scene() != content::kGamePlaySceneName && !locked; ++f) {
+                if (f % 10 == 0) locked = pilot.step(engine.time().realtimeSinceStartup()) == app::MenuPilot::Status::Locked;
+                if (videoComes && !granted && pilot.doing().starts_with("asked for the video")) {
+                    rewards::Data_GF::RewardedAdWatched();
+                    granted = true;
+                }
+                engine.frame(kDt);
+            }
+            EXPECT_EQ(rewards::Data_GF::AdType(), c.code) << "the offer on screen was taken";
+            if (videoComes) {
+                EXPECT_FALSE(locked) << pilot.reason();
+                ASSERT_EQ(scene(), content::kGamePlaySceneName) << pilot.doing();
+                if (c.level == 0) EXPECT_EQ(profile::PrefsManager::GetGameMode(), "free");
+                else EXPECT_EQ(profile::PrefsManager::GetCurrentLevel(), c.level);
+            } else {
+                EXPECT_TRUE(locked) << pilot.doing();
+                EXPECT_EQ(pilot.reason(), c.reason);
+            }
+        }
+    }
+}
+
+TEST(AutoplaySession, LockedLevelsFailWithTheReasonAndTheWayGoesOnToTheNextOne) {
+    app::Options options;
+    options.mode = app::Mode::Autoplay;
+    options.levels = {5, 6};
+    options.logLevel = engine::LogLevel::Off;
+    std::ostringstream out, err;
+    EXPECT_EQ(app::runAutoplay(options, out, err), 1) << err.str();
+    const std::string text = out.str();
+    EXPECT_NE(text.find("\n5      failed"), std::string::npos) << text;
+    EXPECT_NE(text.find("level 5 is locked and no rewarded video came"), std::string::npos) << text;
+    EXPECT_NE(text.find("level 6 is locked and no rewarded video came"), std::string::npos) << text;
+    EXPECT_NE(text.find("0 of 2 levels won (not won: 5, 6)"), std::string::npos) << text;
 }
 
 } // namespace

@@ -115,7 +115,7 @@ TEST_F(DriverUiTest, ClickRefusesWhatAPlayerCouldNotPressAndRunsNothing) {
         {R"({"cmd":"click","name":7})", "click: name must be a string"},
         {R"({"cmd":"click","name":""})", "click: name must not be empty"},
         {R"({"cmd":"click","name":"Play","twice":true})",
-         "click: twice is not a field of this command (it takes cmd, name)"},
+         "click: twice is not a field of this command (it takes cmd, name, child)"},
     };
     for (const auto& [line, error] : cases) {
         refused(line, error);
@@ -189,6 +189,79 @@ TEST_F(DriverUiTest, ScreenBoundsTheUiListAndSaysHowMuchItLeftOut) {
     EXPECT_EQ(ui["total"], 9 + 1 + extra) << "the menu's nine, the list and its rows";
     EXPECT_EQ(ui["truncated"], true);
     EXPECT_EQ(ui["objects"][10]["name"], "Row0") << "the first entries are kept, in order";
+}
+
+// A level button of the selection screen, whose looks are known by their position only.
+class DriverChildPathTest : public DriverUiTest {
+protected:
+    DriverChildPathTest() {
+        auto& canvas = *engine().find("Canvas");
+        auto& level = engine().createObject("7", &canvas.transform());
+        addButton(level, *clicks).interactable = false;
+        const auto child = [&](const char* name) -> engine::GameObject& {
+            return engine().createObject(name, &level.transform());
+        };
+        addButton(child("Passed"), *clicks).interactable = false;
+        child("Current");
+        child("Number").addComponent<engine::Text>().text = "7";
+        auto& unlock = child("WatchVideoToUnlock");
+        addButton(unlock, *clicks);
+        engine().createObject("Label", &unlock.transform()).addComponent<engine::Text>().text = "Unlock";
+        auto& playOnce = child("watchVideoToPlay");
+        addButton(playOnce, *clicks);
+        playOnce.setActive(false);
+    }
+};
+
+TEST_F(DriverChildPathTest, ObjectAndClickReachAChildByItsPosition) {
+    const std::vector<std::pair<std::string, std::string>> found = {
+        {"[]", "7"}, {"[2]", "Number"}, {"[3]", "WatchVideoToUnlock"}, {"[3,0]", "Label"}, {"[4]", "watchVideoToPlay"}};
+    for (const auto& [path, name] : found) {
+        const json r = ok(R"({"cmd":"object","name":"7","child":)" + path + "}");
+        EXPECT_EQ(r["found"], true) << path;
+        EXPECT_EQ(r["name"], name) << path;
+    }
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"7","child":[2]})")["text"], "7");
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"7","child":[3,0]})")["text"], "Unlock");
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"7","child":[4]})")["activeInHierarchy"], false);
+    EXPECT_EQ(ok(R"({"cmd":"object","name":"Nowhere","child":[0]})")["found"], false);
+
+    // The level button itself is locked; its unlock offer is not. The screen reads the selected button's parent.
+    EXPECT_EQ(ok(R"({"cmd":"click","name":"7","child":[3]})")["clicked"], "WatchVideoToUnlock");
+    EXPECT_EQ(clicks->seen, std::vector<std::string>{"WatchVideoToUnlock"});
+    const auto* selected = engine::EventSystem::currentSelectedGameObject();
+    ASSERT_NE(selected, nullptr);
+    ASSERT_NE(selected->transform().parent(), nullptr);
+    EXPECT_EQ(selected->transform().parent()->gameObject().name(), "7");
+}
+
+TEST_F(DriverChildPathTest, ABadPathIsRefusedNamingTheIndexAndTheChildrenThereAre) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {R"({"cmd":"object","name":"7","child":3})", "object: child must be a list of child indices, got 3"},
+        {R"({"cmd":"object","name":"7","child":{"at":3}})", "object: child must be a list of child indices"},
+        {R"({"cmd":"object","name":"7","child":[-1]})", "object: child[0] must be an integer of 0 or more, got -1"},
+        {R"({"cmd":"object","name":"7","child":[3,1.5]})", "object: child[1] must be an integer of 0 or more, got 1.5"},
+        {R"({"cmd":"object","name":"7","child":["3"]})", "object: child[0] must be an integer of 0 or more, got \"3\""},
+        {R"({"cmd":"object","name":"Nowhere","child":[null]})", "object: child[0] must be an integer of 0 or more"},
+        {R"({"cmd":"object","name":"7","child":[5]})", "object: child[0] is 5, but \"7\" has 5 children"},
+        {R"({"cmd":"object","name":"7","child":[18446744073709551615]})",
+         "object: child[0] is 18446744073709551615, but \"7\" has 5 children"},
+        {R"({"cmd":"object","name":"7","child":[3,1]})",
+         "object: child[1] is 1, but \"WatchVideoToUnlock\" (child [3] of \"7\") has 1 child"},
+        {R"({"cmd":"object","name":"7","child":[3,0,0]})",
+         "object: child[2] is 0, but \"Label\" (child [3,0] of \"7\") has no children"},
+        {R"({"cmd":"click","name":"7","child":[9]})", "click: child[0] is 9, but \"7\" has 5 children"},
+        {R"({"cmd":"click","name":"7","child":"3"})", "click: child must be a list of child indices, got \"3\""},
+        {R"({"cmd":"click","name":"Nowhere","child":[0]})", "click: no object named Nowhere"},
+        {R"({"cmd":"click","name":"Nowhere","child":[-2]})", "click: child[0] must be an integer of 0 or more, got -2"},
+        {R"({"cmd":"click","name":"7","child":[4]})", "click: \"watchVideoToPlay\" (child [4] of \"7\") is not active"},
+        {R"({"cmd":"click","name":"7","child":[2]})", "click: \"Number\" (child [2] of \"7\") has no button"},
+        {R"({"cmd":"click","name":"7","child":[0]})", "click: \"Passed\" (child [0] of \"7\") is not interactable"},
+        {R"({"cmd":"click","name":"7","child":[]})", "click: \"7\" is not interactable"},
+    };
+    for (const auto& [line, error] : cases) refused(line, error);
+    EXPECT_TRUE(clicks->seen.empty());
+    EXPECT_EQ(engine::EventSystem::currentSelectedGameObject(), nullptr);
 }
 
 } // namespace

@@ -278,6 +278,40 @@ TEST_F(GamePlaySceneTest, AchievementsOpenFromTheResultScreensAndPayAReachedMile
     EXPECT_TRUE(panel->activeInHierarchy());
 }
 
+// The complete screen asks for a rating after the first level of a set (while the player has not rated)
+// and offers its rate button after the second, whatever the player has done.
+TEST_F(GamePlaySceneTest, TheCompleteScreenAsksForARatingAfterTheFirstLevelsOfASet) {
+    struct Case {
+        int level;
+        int rated;
+        bool panel;
+        bool button;
+    };
+    for (const Case c : {Case{1, 0, true, false}, Case{1, 1, false, false}, Case{21, 0, true, false},
+                         Case{2, 1, false, true}, Case{22, 0, false, true}, Case{3, 0, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << ", rated " << c.rated);
+        PrefsManager::SetRateUs(c.rated);
+        play("challange", c.level);
+        auto hud = level::UIManagerObject::Instance();
+        hud->ShowLevelComplete();
+        stepFrames(1);
+        auto& menu = hud->levelCompleteMenu->transform();
+        auto shown = [&](const char* name) {
+            for (std::size_t i = 0; i < menu.childCount(); ++i)
+                if (menu.child(i).gameObject().name() == name) return menu.child(i).gameObject().activeInHierarchy();
+            ADD_FAILURE() << "the complete screen has no " << name;
+            return false;
+        };
+        EXPECT_EQ(shown("RatePannel"), c.panel);
+        EXPECT_EQ(shown("RateUs"), c.button);
+        if (c.panel) {
+            ASSERT_TRUE(engine::clickByName(engine(), "FillImage0.6"));
+            EXPECT_FALSE(shown("RatePannel"));
+            EXPECT_EQ(PrefsManager::GetRateUs(), 1);
+        }
+    }
+}
+
 // A stored level beyond the last plays level 1 as level 1 (untimed, so it cannot run out of time at once);
 // one of 0 or below plays no level. Either way the scene runs and play can go on for as long as it likes.
 TEST_F(GamePlaySceneTest, AStoredLevelOutsideTheSetsNeverFailsTheLevelOrStopsTheScene) {

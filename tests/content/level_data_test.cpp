@@ -2,6 +2,8 @@
 
 #include "engine_fixture.h"
 
+#include "refusal.h"
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -41,12 +43,7 @@ const json& realWorld() {
 // The message a parse of `text` is refused with, or "" when it is accepted.
 template <class Parse>
 std::string refusal(Parse parse, const std::string& text, const char* file) {
-    try {
-        parse(text, file);
-    } catch (const DataError& e) {
-        return e.what();
-    }
-    return "";
+    return testing_support::refusal<DataError>(parse, text, file);
 }
 
 json& levelOf(json& file, int number) { return file["levels"][number - 1]; }

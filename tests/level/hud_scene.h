@@ -15,6 +15,7 @@
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
 #include "level/operations.h"
+#include "menus/operations.h"
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/analytics_sdk/firebase_analytics.h"
@@ -43,6 +44,7 @@ protected:
     HudScene() {
         auto& ops = engine().operations();
         level::registerOperations(ops);
+        menus::registerOperations(ops); // the rating panel of the complete screen
         auto none = [](engine::Scene&) {};
         engine().scenes().addToBuild("Splash", none);
         engine().scenes().addToBuild("MenuScene", none);

@@ -18,6 +18,7 @@
 #include "level/money_counter_add.h"
 #include "level/objective_handler.h"
 #include "level/operations.h"
+#include "menus/operations.h"
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/loading/scene_loader.h"
@@ -49,6 +50,7 @@ protected:
         profile::registerOperations(ops);
         rewards::registerOperations(ops);
         level::registerOperations(ops);
+        menus::registerOperations(ops); // the rating panel of the complete screen
         engine().scenes().addToBuild("Test", [](engine::Scene&) {});
         engine().scenes().addToBuild("MenuScene", [](engine::Scene& s) { s.createObject("menu"); });
         engine().scenes().addToBuild("GamePlay", [](engine::Scene& s) { s.createObject("gameplay"); });

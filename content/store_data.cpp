@@ -1,0 +1,131 @@
+#include "content/store_data.h"
+
+#include "content/level_data.h"
+
+#include "engine/json_guard.h"
+#include "engine/json_reader.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace content {
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int kMaxOfferVideos = 100;
+constexpr int kMaxOfferCoins = 1'000'000;
+constexpr std::size_t kMaxUrlLength = 2000;
+constexpr std::size_t kMaxPackageNameLength = 255;
+
+json parseFile(std::string_view text, std::string_view file) {
+    try {
+        return engine::parseJsonGuarded(text, kMaxDataFileBytes, kMaxDataDepth);
+    } catch (const engine::JsonError& e) {
+        throw DataError(std::string(file) + ": " + e.what());
+    }
+}
+
+bool isAsciiAlpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool startsWithNoCase(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), s.begin(), [](char p, char c) {
+               return std::tolower(static_cast<unsigned char>(c)) == p;
+           });
+}
+
+// Why `url` cannot be opened as a web page, or empty when it can. The host is plain (letters, digits, '-',
+// '.', an optional port): a user part ("name@") could make the address read as one site and open another.
+std::string urlFault(std::string_view url, bool query) {
+    const bool badByte = std::any_of(url.begin(), url.end(), [](char c) {
+        const auto b = static_cast<unsigned char>(c);
+        return b <= 0x20 || b == 0x7f;
+    });
+    if (badByte) return "must not hold spaces or control characters";
+    std::size_t at = 0;
+    if (startsWithNoCase(url, "https://")) at = 8;
+    else if (startsWithNoCase(url, "http://")) at = 7;
+    else return "must be an http or https address";
+    const std::size_t end = std::min(url.find_first_of("/?#", at), url.size());
+    std::string_view authority = url.substr(at, end - at);
+    if (const auto colon = authority.find(':'); colon != std::string_view::npos) {
+        const std::string_view port = authority.substr(colon + 1);
+        if (port.empty() || port.size() > 5 || !std::all_of(port.begin(), port.end(), isAsciiDigit) ||
+            std::stoi(std::string(port)) < 1 || std::stoi(std::string(port)) > 65535)
+            return "must have a port from 1 to 65535 after its host";
+        authority = authority.substr(0, colon);
+    }
+    if (authority.empty()) return "must name a host after \"" + std::string(url.substr(0, at)) + "\"";
+    const bool plainHost = std::all_of(authority.begin(), authority.end(),
+                                       [](char c) { return isAsciiAlpha(c) || isAsciiDigit(c) || c == '-' || c == '.'; });
+    if (!plainHost) return "must name its host with letters, digits, '-' and '.' only";
+    if (!query && url.find_first_of("?#", end) != std::string_view::npos)
+        return "must not hold a query or a fragment (the package is added to it as \"?id=\")";
+    return {};
+}
+
+bool validPackageName(std::string_view name) {
+    bool segmentStart = true;
+    for (const char c : name) {
+        if (c == '.') {
+            if (segmentStart) return false;
+            segmentStart = true;
+        } else if (segmentStart) {
+            if (!isAsciiAlpha(c)) return false;
+            segmentStart = false;
+        } else if (!isAsciiAlpha(c) && !isAsciiDigit(c) && c != '_') {
+            return false;
+        }
+    }
+    return !segmentStart;
+}
+
+std::string readUrl(const engine::JsonFields& f, std::string_view name, bool query = true) {
+    const std::string url = f.string(name, engine::JsonTextRules{.allowEmpty = false, .maxLength = kMaxUrlLength});
+    if (const std::string fault = urlFault(url, query); !fault.empty()) f.fail(name, fault + ", got " + engine::shownJson(url));
+    return url;
+}
+
+} // namespace
+
+std::vector<StoreOfferDef> parseStore(std::string_view text, std::string_view file) try {
+    const json root = parseFile(text, file);
+    engine::JsonPlace place{std::string(file)};
+    const engine::JsonFields top(root, place, "", "a coin store", {"offers"});
+    const json& offers = top.array("offers", false, kMaxStoreOffers);
+    if (offers.empty()) top.fail("offers", "must hold at least one offer");
+    std::vector<StoreOfferDef> out;
+    for (std::size_t i = 0; i < offers.size(); ++i) {
+        place.setEntry("offer " + std::to_string(i));
+        const engine::JsonFields f(offers[i], place, "", "an offer", {"videos", "coins"});
+        StoreOfferDef offer;
+        offer.videos = static_cast<int>(f.integer("videos", 1, kMaxOfferVideos));
+        offer.coins = static_cast<int>(f.integer("coins", 1, kMaxOfferCoins));
+        out.push_back(offer);
+    }
+    return out;
+} catch (const engine::JsonFieldError& e) {
+    throw DataError(e.what());
+}
+
+BuildSettings parseSettings(std::string_view text, std::string_view file) try {
+    const json root = parseFile(text, file);
+    const engine::JsonPlace place{std::string(file)};
+    const engine::JsonFields f(root, place, "", "the build settings",
+                               {"privacyPolicyUrl", "storeDetailsUrl", "packageName", "developerPageUrl"});
+    BuildSettings s;
+    s.privacyPolicyUrl = readUrl(f, "privacyPolicyUrl");
+    s.storeDetailsUrl = readUrl(f, "storeDetailsUrl", false);
+    s.packageName = f.string("packageName", engine::JsonTextRules{.allowEmpty = false, .maxLength = kMaxPackageNameLength});
+    if (!validPackageName(s.packageName))
+        f.fail("packageName", "must be names of letters, digits and '_' joined by '.', each starting with a letter, got " +
+                                  engine::shownJson(s.packageName));
+    s.developerPageUrl = readUrl(f, "developerPageUrl");
+    return s;
+} catch (const engine::JsonFieldError& e) {
+    throw DataError(e.what());
+}
+
+} // namespace content

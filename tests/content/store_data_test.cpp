@@ -1,0 +1,156 @@
+// The coin store's offers and the build settings: the shipped files load, and each kind of mistake is
+// refused with a message naming the file, the entry and the field.
+#include "content/level_data.h"
+#include "content/store_data.h"
+
+#include "temp_dir.h"
+
+#include "refusal.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+using content::DataError;
+using nlohmann::json;
+
+namespace {
+
+constexpr const char* kStore = "content/data/store.json";
+constexpr const char* kSettings = "content/data/settings.json";
+
+json shipped(const char* name) {
+    std::ifstream in(content::dataDirectory() / name);
+    std::stringstream s;
+    s << in.rdbuf();
+    return json::parse(s.str());
+}
+
+template <class Parse>
+std::string refusal(Parse parse, const std::string& text, const char* file) {
+    return testing_support::refusal<DataError>(parse, text, file);
+}
+
+TEST(StoreData, TheShippedFilesLoad) {
+    const content::GameData data = content::loadGameData(content::dataDirectory());
+    ASSERT_FALSE(data.store.empty());
+    // A bigger offer asks for more videos and pays more for each one, or nobody would take it.
+    for (std::size_t i = 1; i < data.store.size(); ++i) {
+        const auto& a = data.store[i - 1];
+        const auto& b = data.store[i];
+        EXPECT_GT(b.videos, a.videos) << "offer " << i;
+        EXPECT_GE(b.coins * a.videos, a.coins * b.videos) << "offer " << i;
+    }
+    // The shipped addresses are the menu's fallbacks, so a scene built without the data opens the same pages.
+    const content::BuildSettings fallback;
+    EXPECT_EQ(data.settings.privacyPolicyUrl, fallback.privacyPolicyUrl);
+    EXPECT_EQ(data.settings.storeDetailsUrl, fallback.storeDetailsUrl);
+    EXPECT_EQ(data.settings.packageName, fallback.packageName);
+    EXPECT_EQ(data.settings.developerPageUrl, fallback.developerPageUrl);
+}
+
+TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
+    struct Broken {
+        const char* what;
+        const char* file;
+        std::function<void(json&)> edit;
+        std::string message;
+    };
+    const std::string S = std::string(kStore) + ": ";
+    const std::string B = std::string(kSettings) + ": ";
+    const Broken cases[] = {
+        {"no offers", kStore, [](json& s) { s["offers"] = json::array(); }, S + "offers must hold at least one offer"},
+        {"too many offers", kStore, [](json& s) { s["offers"] = json::array(); for (int i = 0; i < 17; ++i) s["offers"].push_back({{"videos", 1}, {"coins", 1}}); },
+         S + "offers must hold at most 16 entries, got 17"},
+        {"offers missing", kStore, [](json& s) { s.erase("offers"); }, S + "offers is missing"},
+        {"offer not an object", kStore, [](json& s) { s["offers"][1] = 5; },
+         S + "offer 1: must be an offer (a JSON object), got 5"},
+        {"missing videos", kStore, [](json& s) { s["offers"][1].erase("videos"); }, S + "offer 1: videos is missing"},
+        {"unknown field", kStore, [](json& s) { s["offers"][3]["coin"] = 5; },
+         S + "offer 3: coin is not a field of an offer (it takes videos, coins)"},
+        {"zero videos", kStore, [](json& s) { s["offers"][0]["videos"] = 0; },
+         S + "offer 0: videos must be an integer from 1 to 100, got 0"},
+        {"negative coins", kStore, [](json& s) { s["offers"][2]["coins"] = -5; },
+         S + "offer 2: coins must be an integer from 1 to 1000000, got -5"},
+        {"zero coins", kStore, [](json& s) { s["offers"][4]["coins"] = 0; },
+         S + "offer 4: coins must be an integer from 1 to 1000000, got 0"},
+        {"fractional videos", kStore, [](json& s) { s["offers"][1]["videos"] = 2.5; },
+         S + "offer 1: videos must be an integer from 1 to 100, got 2.5"},
+        {"coins as text", kStore, [](json& s) { s["offers"][1]["coins"] = "500"; },
+         S + "offer 1: coins must be an integer from 1 to 1000000, got \"500\""},
+
+        {"missing key", kSettings, [](json& s) { s.erase("developerPageUrl"); }, B + "developerPageUrl is missing"},
+        {"unknown key", kSettings, [](json& s) { s["privacyUrl"] = "https://a.example"; },
+         B + "privacyUrl is not a field of the build settings (it takes privacyPolicyUrl, storeDetailsUrl, "
+             "packageName, developerPageUrl)"},
+        {"not text", kSettings, [](json& s) { s["packageName"] = 7; }, B + "packageName must be a string, got 7"},
+        {"empty address", kSettings, [](json& s) { s["privacyPolicyUrl"] = ""; }, B + "privacyPolicyUrl must not be empty"},
+        {"other scheme", kSettings, [](json& s) { s["privacyPolicyUrl"] = "javascript:alert(1)"; },
+         B + "privacyPolicyUrl must be an http or https address, got \"javascript:alert(1)\""},
+        {"no host", kSettings, [](json& s) { s["developerPageUrl"] = "https:///dev"; },
+         B + "developerPageUrl must name a host after \"https://\", got \"https:///dev\""},
+        {"space", kSettings, [](json& s) { s["developerPageUrl"] = "https://store.example/dev id"; },
+         B + "developerPageUrl must not hold spaces or control characters, got \"https://store.example/dev id\""},
+        {"control character", kSettings, [](json& s) { s["privacyPolicyUrl"] = "https://a.example/\npolicy"; },
+         B + "privacyPolicyUrl must not hold spaces or control characters, got \"https://a.example/\\npolicy\""},
+        {"user part", kSettings, [](json& s) { s["privacyPolicyUrl"] = "https://pounce.example@evil.example/"; },
+         B + "privacyPolicyUrl must name its host with letters, digits, '-' and '.' only, got "
+             "\"https://pounce.example@evil.example/\""},
+        {"bad port", kSettings, [](json& s) { s["privacyPolicyUrl"] = "https://a.example:99999/"; },
+         B + "privacyPolicyUrl must have a port from 1 to 65535 after its host, got \"https://a.example:99999/\""},
+        {"store page with a query", kSettings, [](json& s) { s["storeDetailsUrl"] = "https://store.example/details?x=1"; },
+         B + "storeDetailsUrl must not hold a query or a fragment (the package is added to it as \"?id=\"), got "
+             "\"https://store.example/details?x=1\""},
+        {"package segment starts with a digit", kSettings, [](json& s) { s["packageName"] = "com.1pounce"; },
+         B + "packageName must be names of letters, digits and '_' joined by '.', each starting with a letter, got "
+             "\"com.1pounce\""},
+        {"package empty segment", kSettings, [](json& s) { s["packageName"] = "com..pounce"; },
+         B + "packageName must be names of letters, digits and '_' joined by '.', each starting with a letter, got "
+             "\"com..pounce\""},
+        {"package with a dash", kSettings, [](json& s) { s["packageName"] = "com.pounce-game"; },
+         B + "packageName must be names of letters, digits and '_' joined by '.', each starting with a letter, got "
+             "\"com.pounce-game\""},
+    };
+    for (const Broken& c : cases) {
+        SCOPED_TRACE(c.what);
+        const bool store = std::string(c.file) == kStore;
+        json file = shipped(store ? "store.json" : "settings.json");
+        c.edit(file);
+        const std::string message = store ? refusal(content::parseStore, file.dump(), c.file)
+                                          : refusal(content::parseSettings, file.dump(), c.file);
+        EXPECT_EQ(message, c.message);
+    }
+    EXPECT_EQ(refusal(content::parseStore, "{\"offers\": [", kStore).rfind(S, 0), 0u);
+    EXPECT_EQ(refusal(content::parseSettings, "[]", kSettings).rfind(B, 0), 0u);
+}
+
+TEST(StoreData, AddressesAPlayerCanOpenAreAccepted) {
+    for (const char* url : {"http://pounce.example", "HTTPS://Pounce.Example:8443/privacy", "https://a-b.example/p%20q",
+                            "https://127.0.0.1/"}) {
+        json s = shipped("settings.json");
+        s["privacyPolicyUrl"] = url;
+        s["packageName"] = "org.pounce_games.v2";
+        EXPECT_EQ(refusal(content::parseSettings, s.dump(), kSettings), "") << url;
+    }
+}
+
+// The game does not start without its store and settings: each file is read like the others.
+TEST(StoreData, AFolderWithoutTheStoreFileIsRefused) {
+    testing_support::TempDir dir;
+    for (const char* name : {"levels.json", "free_world.json", "animals.json", "settings.json"})
+        std::filesystem::copy(content::dataDirectory() / name, dir.path() / name);
+    try {
+        content::loadGameData(dir.path());
+        FAIL() << "a folder without store.json was accepted";
+    } catch (const DataError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind((dir.path() / "store.json").string() + ": cannot be read", 0), 0u)
+            << e.what();
+    }
+}
+
+} // namespace
