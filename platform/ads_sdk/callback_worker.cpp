@@ -66,6 +66,7 @@ void CallbackWorker::runOne(std::function<void()>& answer) {
 void CallbackWorker::frameEnd() {
     std::vector<std::function<void()>> mine;
     bool wait = false;
+    bool handed = false;
     {
         std::lock_guard lock(mutex_);
         if (stopped_) return;
@@ -76,11 +77,13 @@ void CallbackWorker::frameEnd() {
                 mine.push_back(std::move(it->second));
             else
                 ready_.push_back(std::move(it->second));
+            handed = !mainThread_;
         }
         scheduled_.erase(scheduled_.begin(), end);
-        wait = lockstep_ && !mainThread_;
+        // An idle frame costs no wake-up and no wait: most frames hand nothing over.
+        wait = lockstep_ && !mainThread_ && (handed || running_ || !ready_.empty());
     }
-    wake_.notify_one();
+    if (handed) wake_.notify_one();
     // Answers scheduled by these callbacks wait for a later frame end, as on the worker.
     for (auto& answer : mine) runOne(answer);
     if (wait) waitIdle();
