@@ -1,11 +1,6 @@
-<<<<<<< HEAD
-// The cost of the ad side when nothing happens: a frame with both ad managers and every AdMob handler idle
-// (their ads loaded, nothing on screen) against a frame of the empty scene.
-=======
 // The cost of the ad side when nothing happens: a frame with both managers (the ironSource manager and the
 // mediation manager), the app-open launcher and every handler idle (their ads loaded, nothing on screen)
 // against a frame of the empty scene.
->>>>>>> w-is12
 #include "bench_main.h"
 #include "game_bench.h"
 
@@ -62,17 +57,13 @@ void placeAds(engine::Engine& e) {
     addHandlers(e, root, "Rewarded", m.rewardedHandlers);
     addHandlers(e, root, "RewardedInter", m.RewardedInderstitialHandlers);
     root.setActive(true);
-<<<<<<< HEAD
     e.service<engine::Application>().setInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
-=======
     e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
     // The app-open ad shows at cold start; a short one, closed before the measuring starts.
     platform::admob::UnitBehaviour quick;
     quick.showSeconds = 0.5;
     e.service<platform::admob::AdMobSdk>().setBehaviour(platform::admob::AdFormat::AppOpen, quick);
     e.createObject("AppOpenAdLauncher").addComponent<ads::AppOpenAdLauncher>();
->>>>>>> w-is12
     // Past the start-up and every first load.
     for (int i = 0; i < 180; ++i) e.frame(kFrameDt);
 }
