@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <unordered_map>
 
 namespace render {
 
@@ -48,6 +49,7 @@ struct Walk {
     Vec2 window;
     std::vector<UiItem>* out;
     engine::Engine* engine;
+    std::unordered_map<const GameObject*, engine::Rect>* cells; // unplaced controls' places, set by their row
 };
 
 Color withAlpha(Color c, float alpha) {
@@ -129,21 +131,40 @@ engine::Rect applyLayout(const engine::RectLayout& layout, const engine::Rect& p
                         parent.min + layout.anchorMax * size + layout.offsetMax};
 }
 
-// A text the scene did not place, straight on a parent as wide as the screen: a band at the top left under
-// the bars (a countdown), rather than the middle of the view.
+// A text the scene did not place, straight on a parent as wide as the screen, gets a line of its own rather
+// than the whole screen: on the canvas itself (a countdown) at the top left under the bars, on a screen of
+// the canvas (a result screen's time and rewards) in a column down the middle.
 bool unplacedText(const GameObject& o) {
     return !o.getComponent<engine::RectLayout>() && o.getComponent<engine::Text>() && !o.getComponent<engine::Image>() &&
            !o.getComponent<engine::Button>() && !o.getComponent<engine::Slider>();
 }
 
-engine::Rect topBand(const engine::Rect& parent, std::size_t index, const Vec2& window) {
-    const float top = parent.max.y - window.y * (0.12f + 0.06f * static_cast<float>(index));
-    return engine::Rect{{parent.min.x + window.x * 0.02f, top - window.y * 0.06f}, {parent.min.x + window.x * 0.3f, top}};
+engine::Rect textLine(const engine::Rect& parent, std::size_t index, bool onCanvas, const Vec2& window) {
+    if (onCanvas) {
+        const float top = parent.max.y - window.y * (0.12f + 0.06f * static_cast<float>(index));
+        return engine::Rect{{parent.min.x + window.x * 0.02f, top - window.y * 0.06f}, {parent.min.x + window.x * 0.3f, top}};
+    }
+    const float top = parent.max.y - window.y * (0.25f + 0.08f * static_cast<float>(index));
+    return engine::Rect{{parent.center().x - window.x * 0.25f, top - window.y * 0.08f}, {parent.center().x + window.x * 0.25f, top}};
 }
 
 bool unplacedControl(const GameObject& o) {
     return !o.getComponent<engine::RectLayout>() &&
            (o.getComponent<engine::Button>() || o.getComponent<engine::Slider>());
+}
+
+// An object with no place and nothing of its own to draw or press, only holding others.
+bool grouping(const GameObject& o) {
+    return !o.getComponent<engine::RectLayout>() && !o.getComponent<engine::Image>() && !o.getComponent<engine::Text>() &&
+           !o.getComponent<engine::Button>() && !o.getComponent<engine::Slider>() && !o.getComponent<engine::Canvas>();
+}
+
+void rowMembers(const GameObject& o, std::vector<const GameObject*>& out) {
+    for (const engine::Transform* c : o.transform().children()) {
+        const GameObject& child = c->gameObject();
+        if (unplacedControl(child)) out.push_back(&child);
+        else if (grouping(child)) rowMembers(child, out);
+    }
 }
 
 // The cell of the `index`th of `count` unplaced controls of a parent: side by side along its bottom edge.
@@ -283,22 +304,25 @@ void walkCanvas(const Walk& w, const GameObject& o, const engine::Rect& rect, Co
                 std::vector<CanvasRoot>& nested, std::size_t& sequence) {
     emitObject(w, o, rect, backdrop);
     const auto& children = o.transform().children();
-    std::size_t unplaced = 0;
-    for (const engine::Transform* c : children)
-        if (unplacedControl(c->gameObject())) ++unplaced;
+    // The row of this object's unplaced buttons, those inside its grouping objects too (a grouping object
+    // passes its rectangle on, so theirs would fall on the same cells); inactive ones keep their place.
+    if (!grouping(o)) {
+        std::vector<const GameObject*> row;
+        rowMembers(o, row);
+        for (std::size_t i = 0; i < row.size(); ++i) (*w.cells)[row[i]] = autoCell(rect, i, row.size(), w.window);
+    }
     const bool screenWide = rect.size().x >= w.window.x * 0.99f && rect.size().y >= w.window.y * 0.99f;
-    std::size_t slot = 0, band = 0;
+    std::size_t band = 0;
     for (const engine::Transform* c : children) {
         const GameObject& child = c->gameObject();
-        const bool autoPlaced = unplacedControl(child);
         const bool banded = screenWide && unplacedText(child);
-        const std::size_t mySlot = autoPlaced ? slot++ : 0; // inactive ones keep their place in the row
         const std::size_t myBand = banded ? band++ : 0;
         if (!child.activeInHierarchy() || child.destroyed()) continue;
         engine::Rect r = rect;
+        const auto cell = w.cells->find(&child);
         if (const auto* layout = child.getComponent<engine::RectLayout>()) r = applyLayout(*layout, rect);
-        else if (autoPlaced) r = autoCell(rect, mySlot, unplaced, w.window);
-        else if (banded) r = topBand(rect, myBand, w.window);
+        else if (cell != w.cells->end()) r = cell->second;
+        else if (banded) r = textLine(rect, myBand, o.getComponent<engine::Canvas>() != nullptr, w.window);
         bool canvas = false, canvasOn = false;
         int order = 0;
         for (auto* cv : child.getComponents<engine::Canvas>()) {
@@ -389,7 +413,8 @@ std::optional<Vec2> worldToViewport(const engine::Camera& camera, const Vec3& wo
 std::vector<UiItem> collectUi(engine::Engine& engine, int width, int height) {
     std::vector<UiItem> out;
     if (width <= 0 || height <= 0) return out;
-    const Walk w{Vec2{static_cast<float>(width), static_cast<float>(height)}, &out, &engine};
+    std::unordered_map<const GameObject*, engine::Rect> cells;
+    const Walk w{Vec2{static_cast<float>(width), static_cast<float>(height)}, &out, &engine, &cells};
     // The camera whose picture the window shows: the one drawn last, as the world's renderer has it.
     const auto cameras = engine::Camera::allCameras(engine);
     const engine::Camera* camera = cameras.empty() ? nullptr : cameras.back();

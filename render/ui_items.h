@@ -5,7 +5,7 @@
 // Drawing order: the markers over the 3D world first, then every enabled canvas by sort
 // order, each depth first. Objects the scene places without a layout take their parent's rectangle, except
 // buttons and sliders: those of one parent are set side by side along its bottom edge, so each can be seen
-// and pressed alone; and texts straight on a screen-wide parent, which stack under the bars at the top left.
+// and pressed alone; and texts straight on a screen-wide parent, which get a line each (render/ui_items.cpp).
 #include "engine/math.h"
 #include "engine/object.h"
 #include "engine/render_model.h"

@@ -93,7 +93,11 @@ TEST_F(UiLayerTest, ButtonsWithoutALayoutSitSideBySideInTheirParentWithTheirName
     auto& root = canvas("hud", 0);
     auto& panel = placed("panel", root, {0.2f, 0.2f}, {0.8f, 0.8f});
     int clicks = 0;
-    for (const char* name : {"ShowPauseMenu", "Jump", "ChallangeMode0"}) button(object(name, &panel), clicks);
+    // One inside an object that only groups, which passes the panel's rectangle on: it joins the same row.
+    auto& group = object("AllButton", &panel);
+    button(object("ShowPauseMenu", &panel), clicks);
+    button(object("Jump", &group), clicks);
+    button(object("ChallangeMode0", &panel), clicks);
     const auto list = items();
     std::vector<const UiItem*> buttons;
     for (const char* name : {"ShowPauseMenu", "Jump", "ChallangeMode0"}) {
@@ -106,9 +110,9 @@ TEST_F(UiLayerTest, ButtonsWithoutALayoutSitSideBySideInTheirParentWithTheirName
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         EXPECT_TRUE(area.contains(buttons[i]->box.min) && area.contains(buttons[i]->box.max)) << i;
         EXPECT_GT(buttons[i]->box.size().x, 20.0f);
-        if (i) {
-            EXPECT_LE(buttons[i - 1]->box.max.x, buttons[i]->box.min.x) << "no two overlap";
-        }
+        for (std::size_t j = 0; j < i; ++j)
+            EXPECT_TRUE(buttons[j]->box.max.x <= buttons[i]->box.min.x || buttons[i]->box.max.x <= buttons[j]->box.min.x)
+                << "no two overlap: " << i << " " << j;
     }
 }
 
