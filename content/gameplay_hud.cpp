@@ -40,6 +40,13 @@ GameObject& panel(Builder& b, std::string name, GameObject* parent, bool active,
     return o;
 }
 
+// A result or pause screen: a panel that dims the world behind it.
+GameObject& screen(Builder& b, std::string name, GameObject& canvas) {
+    auto& o = panel(b, std::move(name), &canvas, false);
+    o.addComponent<engine::Image>().color = engine::Color{0.02f, 0.04f, 0.06f, 0.6f};
+    return o;
+}
+
 // The ability buttons by slot (0 fire, 1 snow, 2 fireball, 3 venom, 4 tornado).
 constexpr std::array<engine::Ref<GameObject> UIManagerObject::*, 5> kAbilityFields = {
     &UIManagerObject::fireEffectButton, &UIManagerObject::snowEffectbutton, &UIManagerObject::FireBallButton,
@@ -162,7 +169,7 @@ GameObject& loadingOverlay(Builder& b, std::string name, GameObject& canvas) {
 }
 
 void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
-    auto& menu = panel(b, "levelCompleteMenu", &canvas, false);
+    auto& menu = screen(b, "levelCompleteMenu", canvas);
     // The pay-out opens with the screen; the script needs the overlay it loads the next scene behind.
     auto& pay = menu.addComponent<level::MoneyCounterAdd>();
     auto& script = menu.addComponent<level::LevelCompleteScript>();
@@ -217,14 +224,30 @@ void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
     hud.levelCompleteMenu = menu;
 }
 
+// What a player reads on the HUD's buttons; a button is named after what it calls, not what it says.
+void labelButtons(Builder& b, GameObject& canvas) {
+    static const std::array<std::pair<const char*, const char*>, 16> labels = {{
+        {"NextButtonEvent", "Next"}, {"ReplayButtonEvent", "Replay"}, {"RedirectHome", "Home"},
+        {"RedirectToHome", "Home"}, {"DoubleRewardBtn", "2x coins"}, {"ShowPauseMenu", "Pause"},
+        {"HidePauseMenu", "Resume"}, {"ShowContinue", "Continue"}, {"HideContinue", "No thanks"},
+        {"starton_failtime", "Play on"}, {"DisableObjectivePanel", "Start"}, {"DynamicPlayer", "Target"},
+        {"RandomAttack", "Pounce"}, {"runbutton", "Run"}, {"ResetPlayer", "Reset"}, {"ShowAchivements", "Achievements"}}};
+    std::vector<GameObject*> buttons;
+    for (const auto& o : b.scene().objects())
+        if (o->getComponent<engine::Button>() && &o->transform().root() == &canvas.transform()) buttons.push_back(o.get());
+    for (GameObject* o : buttons)
+        for (const auto& [name, label] : labels)
+            if (o->name() == name && !o->getComponentInChildren<engine::Text>(true)) b.text("Label", o, label);
+}
+
 void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& timer, GameObject& canvas) {
-    auto& pause = panel(b, "pauseMenu", &canvas, false);
+    auto& pause = screen(b, "pauseMenu", canvas);
     b.button("HidePauseMenu", &pause, hud, "HidePauseMenu");
     b.button("ReplayButtonEvent", &pause, hud, "ReplayButtonEvent");
     b.button("RedirectHome", &pause, hud, "RedirectHome");
     hud.pauseMenu = pause;
 
-    auto& fail = panel(b, "levelFailMenu", &canvas, false);
+    auto& fail = screen(b, "levelFailMenu", canvas);
     hud.LevelfailSetment = b.text("LevelfailSetment", &fail);
     b.button("ReplayButtonEvent", &fail, hud, "ReplayButtonEvent");
     b.button("RedirectHome", &fail, hud, "RedirectHome");
@@ -232,14 +255,14 @@ void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& 
     hud.levelFailMenu = fail;
 
     // Ten more seconds on the clock: the countdown runs again and the failed screen goes.
-    auto& more = panel(b, "ContinuePannel", &canvas, false);
+    auto& more = screen(b, "ContinuePannel", canvas);
     auto& again = b.button("starton_failtime", &more, timer, "starton_failtime");
     again.addListener(hud, "Reset");
     again.addListener(hud, "HideContinue");
     b.button("HideContinue", &more, hud, "HideContinue");
     hud.ContinuePannel = more;
 
-    auto& timeUp = panel(b, "timeupsDialog", &canvas, false);
+    auto& timeUp = screen(b, "timeupsDialog", canvas);
     b.button("ReplayButtonEvent", &timeUp, hud, "ReplayButtonEvent");
     b.button("RedirectHome", &timeUp, hud, "RedirectHome");
     hud.timeupsDialog = timeUp;
@@ -325,6 +348,7 @@ HudLinks buildHud(Builder& b, level::TimeController& timer, level::ObjectiveHand
     buildCompleteScreen(b, hud, canvas);
     buildOtherScreens(b, hud, timer, canvas);
     buildAchievements(b, canvas, {hud.levelCompleteMenu, hud.levelFailMenu});
+    labelButtons(b, canvas);
     buildTableau(b, hud);
     return links;
 }

@@ -22,6 +22,7 @@ engine::GameObject& buildRatePanel(Builder& b, engine::GameObject& holder,
         const float left = 0.1f + 0.16f * static_cast<float>(stars - 1);
         rect(button.gameObject(), {left, 0.4f}, {left + 0.14f, 0.6f});
         handler.AllStars.emplace_back(b.image("StarFill", &button.gameObject(), false).gameObject());
+        b.text("Label", &button.gameObject(), stars == 1 ? "1 star" : fmt::format("{} stars", stars));
     }
     handler.Hand = b.image("Hand", &rate).gameObject();
     addClose(rate);

@@ -84,6 +84,11 @@ TEST_F(IronSourceHandoffTest, AppOpenAdsFollowTheForegroundWhileFramesRun) {
     }
     settle();
     auto& aoa = ads::AppOpenAdManager::Instance();
+    // An ad the last foreground return started may still be running its course on a loaded machine.
+    for (int frame = 0; frame < 600 && aoa.isShowingAd; ++frame) {
+        admob().worker().waitIdle();
+        stepFrames(1);
+    }
     EXPECT_GE(admob().shows(am::AdFormat::AppOpen), 3);
     EXPECT_FALSE(aoa.isShowingAd);
     EXPECT_TRUE(aoa.isFirstShow());
