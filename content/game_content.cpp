@@ -1,5 +1,6 @@
 #include "content/game_content.h"
 
+#include "ads/operations.h"
 #include "content/gameplay_scene.h"
 #include "content/level_data.h"
 #include "content/scenes.h"
@@ -25,6 +26,7 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
     level::registerOperations(engine.operations());
     menus::registerOperations(engine.operations());
     platform::loading::registerOperations(engine.operations());
+    ads::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", buildSplash);
     engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });
