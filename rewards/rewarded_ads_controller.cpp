@@ -1,5 +1,6 @@
 #include "rewards/rewarded_ads_controller.h"
 
+#include "ads/ads_manager_is.h"
 #include "rewards/data_gf.h"
 
 #include <string>
@@ -24,6 +25,10 @@ void RewardedAdsController::awake() {
 
 void RewardedAdsController::ShowRewardedAd() {
     ++requests_;
+    if (auto manager = ads::AdsManager_IS::Instance()) {
+        manager->ShowRewardedAd();
+        return;
+    }
     engine().log().debug("ShowRewardedAd: no ad manager answers; reward " + std::to_string(Data_GF::AdType()) +
                          " (" + std::to_string(Data_GF::ID()) + ") is not granted");
 }

@@ -4,8 +4,8 @@
 // Made in the first scene, it survives scene loads; callers reach it through Instance() and do without a
 // video when there is none.
 //
-// No ad manager exists yet to show the video, so a request is written to the log and grants nothing: a video
-// that is never watched to its end changes nothing, which is what the callers already expect.
+// The request goes to the ironSource ad manager (ads/ads_manager_is.h), which picks the network; without one
+// it is written to the log and grants nothing, which is what the callers already expect.
 #include "engine/engine.h"
 
 namespace rewards {

@@ -2,12 +2,17 @@
 // the daily prizes, the privacy question, the mode buttons, the pages it opens, and the store review.
 #include "menus/main_menu_manager.h"
 
+#include "ads/ads_manager_is.h"
+#include "ads/ads_mediator_manager_zr.h"
+#include "ads/operations.h"
+
 #include "engine/application.h"
 #include "engine/audio.h"
 #include "engine/ui.h"
 #include "menus/main_menu_live_positions.h"
 #include "menus/rate_us.h"
 #include "menus_fixture.h"
+#include "platform/ads_sdk/admob_sdk.h"
 #include "platform/analytics_sdk/firebase_analytics.h"
 #include "platform/locomotion/ai_walker.h"
 #include "platform/store/store_review.h"
@@ -252,35 +257,48 @@ TEST_F(MainMenuTest, PrivacyDialogComesBackUntilAccepted) {
     EXPECT_FALSE(menu->PrivacyDialog->activeSelf());
 }
 
-// The ad side as the menu reaches it: by its registered names.
-struct FakeBannerAds : engine::Component {
-    static inline int banners = 0, rectBanners = 0;
-    void HideBanner() { ++banners; }
-    void HideRectBanner() { ++rectBanners; }
-};
+// The ad side as the game starts it: the ironSource manager and the AdMob waterfall, one unit a format,
+// their handlers below the manager and asleep until its start-up wakes them.
+void placeAdManagers(engine::Engine& e) {
+    ads::registerOperations(e.operations());
+    auto& root = e.createObject("AdsMediatorManagerZR");
+    root.setActive(false);
+    auto& zr = root.addComponent<ads::AdsMediatorManagerZR>();
+    auto handler = [&]<class H>(const char* name, std::vector<engine::Ref<H>>& into) {
+        auto& h = e.createObject(name, &root.transform()).addComponent<H>();
+        h.setEnabled(false);
+        into.push_back(&h);
+    };
+    handler("SmallBanner0", zr.bannerHandlers);
+    handler("RectBanner0", zr.RectbannerHandlers);
+    handler("Interstitial0", zr.interHandlers);
+    handler("Rewarded0", zr.rewardedHandlers);
+    handler("RewardedInter0", zr.RewardedInderstitialHandlers);
+    root.setActive(true);
+    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
+}
 
 TEST_F(MainMenuTest, ComingFromTheSplashHidesTheBannersOnceAndIsCleared) {
-    auto& ops = engine().operations();
-    ASSERT_FALSE(ops.hasType("AdsManager_IS"));
-    ASSERT_FALSE(ops.hasType("AdsMediatorManagerZR"));
-    struct Is : FakeBannerAds {};
-    struct Zr : FakeBannerAds {};
-    ops.type<Is>("AdsManager_IS").op("HideBanner", &Is::HideBanner);
-    ops.type<Zr>("AdsMediatorManagerZR").op("HideRectBanner", &Zr::HideRectBanner);
-    auto& ads = engine().scenes().activeScene().createObject("ads");
-    ads.addComponent<Is>();
-    ads.addComponent<Zr>();
-    engine().scenes().dontDestroyOnLoad(ads);
-    FakeBannerAds::banners = FakeBannerAds::rectBanners = 0;
+    placeAdManagers(engine());
+    stepSeconds(2.0); // the waterfall's start-up loads both banners
+    auto& admob = engine().service<platform::admob::AdMobSdk>();
+    auto showBoth = [&] {
+        ads::AdsManager_IS::Instance()->ShowBanner();
+        ads::AdsMediatorManagerZR::instance()->ShowRectBanner();
+        stepFrames(1);
+    };
+    showBoth();
+    ASSERT_EQ(admob.visibleBanners().size(), 2u);
 
     PrefsManager::SetComeFromSplash(1);
     enterMenu();
     EXPECT_EQ(PrefsManager::GetComeFromSplash(), 0);
-    EXPECT_EQ(FakeBannerAds::banners, 1);
-    EXPECT_EQ(FakeBannerAds::rectBanners, 1);
+    EXPECT_TRUE(admob.visibleBanners().empty());
+    EXPECT_FALSE(ads::AdsMediatorManagerZR::instance()->isSmartBannerRequested);
+    EXPECT_FALSE(ads::AdsMediatorManagerZR::instance()->isRectBannerRequested);
+    showBoth();
     enterMenu(); // back from gameplay: the banners are the gameplay's business
-    EXPECT_EQ(FakeBannerAds::banners, 1);
-    EXPECT_EQ(FakeBannerAds::rectBanners, 1);
+    EXPECT_EQ(admob.visibleBanners().size(), 2u);
 }
 
 TEST_F(MainMenuTest, WithoutASoundManagerTheButtonsStillWork) {
