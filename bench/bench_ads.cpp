@@ -1,9 +1,12 @@
-// The cost of the ad side when nothing happens: a frame with the mediation manager and every handler idle
+// The cost of the ad side when nothing happens: a frame with both ad managers and every AdMob handler idle
 // (their ads loaded, nothing on screen) against a frame of the empty scene.
 #include "bench_main.h"
+#include "game_bench.h"
 
+#include "ads/ads_manager_is.h"
 #include "ads/ads_mediator_manager_zr.h"
 #include "ads/operations.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "platform/ads_sdk/admob_sdk.h"
 #include "rewards/operations.h"
@@ -13,21 +16,15 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
-constexpr double kDt = 1.0 / 60.0;
+using engine::bench::kFrameDt;
 constexpr int kUnits = 3; // per format: a waterfall of three
+constexpr double kIdlePerEmptyFrame = 5.0;
 
-std::filesystem::path benchDir() {
-    auto dir = std::filesystem::temp_directory_path() / ("pounce-bench-ads-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-std::unique_ptr<engine::Engine> makeEngine() {
-    auto e = std::make_unique<engine::Engine>(engine::EngineConfig{benchDir(), 1, engine::LogLevel::Off});
+std::unique_ptr<engine::Engine> makeEngine(const std::filesystem::path& dir) {
+    auto e = engine::bench::makeEngine(dir);
     rewards::registerOperations(e->operations());
     ads::registerOperations(e->operations());
     return e;
@@ -58,27 +55,27 @@ void placeAds(engine::Engine& e) {
     addHandlers(e, root, "Rewarded", m.rewardedHandlers);
     addHandlers(e, root, "RewardedInter", m.RewardedInderstitialHandlers);
     root.setActive(true);
+    e.service<engine::Application>().setInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
     // Past the start-up and every first load.
-    for (int i = 0; i < 180; ++i) e.frame(kDt);
+    for (int i = 0; i < 180; ++i) e.frame(kFrameDt);
 }
 
 void BM_FrameAdsIdle(benchmark::State& state) {
-    auto e = makeEngine();
+    engine::bench::TempDir dir("pounce-bench-ads");
+    auto e = makeEngine(dir.path());
     placeAds(*e);
-    for (auto _ : state) e->frame(kDt);
-    if (e->service<platform::admob::AdMobSdk>().loads().empty()) state.SkipWithError("the ads never loaded");
+    for (auto _ : state) e->frame(kFrameDt);
+    if (e->service<platform::admob::AdMobSdk>().loads().empty() || !ads::AdsManager_IS::Instance())
+        state.SkipWithError("the ads never came up");
 }
 BENCHMARK(BM_FrameAdsIdle);
 
-void BM_FrameEmptyScene(benchmark::State& state) {
-    auto e = makeEngine();
-    for (int i = 0; i < 180; ++i) e->frame(kDt);
-    for (auto _ : state) e->frame(kDt);
-}
+using engine::bench::BM_FrameEmptyScene;
 BENCHMARK(BM_FrameEmptyScene);
 
 } // namespace
 
 int main(int argc, char** argv) {
-    return engine::bench::runWithRatios(argc, argv, {{"BM_FrameAdsIdle", "BM_FrameEmptyScene", 3.0}});
+    return engine::bench::runWithRatios(argc, argv, {{"BM_FrameAdsIdle", "BM_FrameEmptyScene", kIdlePerEmptyFrame}});
 }

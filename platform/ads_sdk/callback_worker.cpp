@@ -65,6 +65,7 @@ void CallbackWorker::runOne(std::function<void()>& answer) {
 
 void CallbackWorker::frameEnd() {
     std::vector<std::function<void()>> mine;
+    bool handed = false;
     bool wait = false;
     {
         std::lock_guard lock(mutex_);
@@ -72,15 +73,18 @@ void CallbackWorker::frameEnd() {
         now_ = engine_.time().realtimeSinceStartup();
         auto end = scheduled_.upper_bound({now_, UINT64_MAX});
         for (auto it = scheduled_.begin(); it != end; ++it) {
-            if (mainThread_)
+            if (mainThread_) {
                 mine.push_back(std::move(it->second));
-            else
+            } else {
                 ready_.push_back(std::move(it->second));
+                handed = true;
+            }
         }
         scheduled_.erase(scheduled_.begin(), end);
-        wait = lockstep_ && !mainThread_;
+        wait = handed && lockstep_;
     }
-    wake_.notify_one();
+    // Most frames hand nothing over: the worker is left asleep then.
+    if (handed) wake_.notify_one();
     // Answers scheduled by these callbacks wait for a later frame end, as on the worker.
     for (auto& answer : mine) runOne(answer);
     if (wait) waitIdle();

@@ -48,9 +48,12 @@ TEST_F(HandlersTest, EachPathGrantsExactlyOnceOrNotAtAll) {
         {"rewarded interstitial dismissed early", Path::RewardedInterstitialAd, Outcome::CloseEarly, 1, ""},
         {"rewarded interstitial failing to show", Path::RewardedInterstitialAd, Outcome::FailShow, 0, ""},
     };
+    // The network may raise its events on the main thread by configuration; the grants must not change.
+    for (bool mainThreadEvents : {false, true})
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (mainThreadEvents ? ", events on the main thread" : ""));
         restartGame();
+        sdk().worker().setMainThreadEvents(mainThreadEvents);
         const int before = grants();
         auto& m = ready();
         bool shown = false;

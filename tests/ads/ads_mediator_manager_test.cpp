@@ -206,4 +206,29 @@ TEST_F(MediatorTest, ARewardedInterstitialShowNamesItsPriority) {
     EXPECT_EQ(gaAdPlacements().back(), "Rewarded_Interstitial");
 }
 
+TEST(AdMobSettings, UnitIdentifiersHaveTheDocumentedFormAndTheDefaultsKeepIt) {
+    struct Case {
+        const char* id;
+        bool ok;
+    };
+    const Case cases[] = {
+        {"ca-app-pub-1234567890123456/1234567890", true},
+        {"ca-app-pub-123456789012345/1234567890", false},  // 15-digit publisher
+        {"ca-app-pub-1234567890123456/123456789", false},  // 9-digit unit
+        {"ca-app-pub-1234567890123456-1234567890", false}, // no slash
+        {"ca-app-pub-12345678901234x6/1234567890", false},
+        {"ca-app-pub-1234567890123456/1234567890 ", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ads::isAdUnitId(c.id), c.ok) << '"' << c.id << '"';
+    const ads::AdMobSettings defaults;
+    for (const auto* list : {&defaults.bannerAdUnitIds, &defaults.RectbannerAdUnitIds, &defaults.interstitalAdUnitIds,
+                             &defaults.rewardAdUnitIds, &defaults.rewardInterstitialAdUnitIds}) {
+        ASSERT_FALSE(list->empty());
+        for (const auto& id : *list) EXPECT_TRUE(ads::isAdUnitId(id)) << id;
+    }
+    EXPECT_EQ(defaults.RectbannerAdUnitIds, defaults.bannerAdUnitIds);
+    EXPECT_EQ(defaults.rewardInterstitialAdUnitIds, defaults.rewardAdUnitIds);
+}
+
 } // namespace
