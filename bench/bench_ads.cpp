@@ -1,10 +1,12 @@
-// The cost of the ad side when nothing happens: a frame with both ad managers and every AdMob handler idle
-// (their ads loaded, nothing on screen) against a frame of the empty scene.
+// The cost of the ad side when nothing happens: a frame with both managers (the ironSource manager and the
+// mediation manager), the app-open launcher and every handler idle (their ads loaded, nothing on screen)
+// against a frame of the empty scene.
 #include "bench_main.h"
 #include "game_bench.h"
 
 #include "ads/ads_manager_is.h"
 #include "ads/ads_mediator_manager_zr.h"
+#include "ads/app_open_ad_manager.h"
 #include "ads/operations.h"
 #include "engine/application.h"
 #include "engine/engine.h"
@@ -57,6 +59,11 @@ void placeAds(engine::Engine& e) {
     root.setActive(true);
     e.service<engine::Application>().setInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
+    // The app-open ad shows at cold start; a short one, closed before the measuring starts.
+    platform::admob::UnitBehaviour quick;
+    quick.showSeconds = 0.5;
+    e.service<platform::admob::AdMobSdk>().setBehaviour(platform::admob::AdFormat::AppOpen, quick);
+    e.createObject("AppOpenAdLauncher").addComponent<ads::AppOpenAdLauncher>();
     // Past the start-up and every first load.
     for (int i = 0; i < 180; ++i) e.frame(kFrameDt);
 }
