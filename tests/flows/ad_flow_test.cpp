@@ -39,16 +39,21 @@ protected:
         return static_cast<int>(std::count(names.begin(), names.end(), name));
     }
 
-    // Level 1 from its statement to the complete screen's buttons, the goat killed as the level flow does it.
-    void winLevelOne() {
+    // Level 1 with its statement closed, on `extraPrefs` (JSON members added to the level's prefs).
+    void startLevelOne(const std::string& extraPrefs = "") {
         ok(R"({"cmd":"until","scene":"MenuScene","timeout":20})");
         ok(R"({"cmd":"set_prefs","prefs":{"Mode":{"type":"string","value":"challange"},
                 "selectMode":{"type":"int","value":0},"LEVEL":{"type":"int","value":1},
-                "COINSEARNED":{"type":"int","value":50}}})");
+                "COINSEARNED":{"type":"int","value":50})" + extraPrefs + "}}");
         ok(R"({"cmd":"load","scene":"GamePlay"})");
         ASSERT_EQ(ok(R"({"cmd":"until","active":"ObjectivePanelMain","timeout":15})")["reached"], true);
         ok(R"({"cmd":"click","name":"DisableObjectivePanel"})");
         ok(R"({"cmd":"step"})");
+    }
+
+    // Level 1 from its statement to the complete screen's buttons, the goat killed as the level flow does it.
+    void winLevelOne() {
+        startLevelOne();
         auto* goat = engine().find("goat");
         ASSERT_NE(goat, nullptr);
         goat->getComponent<platform::npc::EnemyAi>()->damage(200.0f, true);
@@ -108,6 +113,19 @@ TEST_F(AdFlowTest, TheDoubleRewardComesFromTheAdMobWaterfallWhenIronSourceHasNot
     }
     EXPECT_GE(interstitialAskedAt, 0.0);
     EXPECT_GE(videoAt, 0.0) << "the played unit loaded its next video";
+}
+
+// An empty ability asks for a video; the one ironSource serves refills it, and the ability runs at once on
+// its first fresh charge.
+TEST_F(AdFlowTest, AnEmptyAbilityIsRefilledByARewardedVideo) {
+    startLevelOne(R"(,"AbilityNo0":{"type":"int","value":0})");
+    const std::size_t since = eventsNext();
+    ok(R"({"cmd":"click","name":"fireEffectButton"})");
+    ok(R"({"cmd":"advance","seconds":3})");
+    EXPECT_EQ(prefInt("AbilityNo0"), 2);
+    const json state = ok(R"({"cmd":"ads"})");
+    EXPECT_EQ(state["shows"]["ironsource"]["rewarded"], 1);
+    EXPECT_EQ(count(firebaseEvents(since), "IronSource_Rewarded_Show"), 1);
 }
 
 } // namespace
