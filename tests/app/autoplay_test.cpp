@@ -2,6 +2,7 @@
 // the menus to a locked level, and a session that ends a level it cannot finish instead of hanging, in a
 // data directory of its own.
 #include "app/autoplay.h"
+#include "app/autoplay_ads.h"
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
 #include "app/modes.h"
@@ -22,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -339,3 +342,37 @@ TEST(AutoplaySession, PlayWithoutAWindowRunsTheBotAndAWonLevelExitsZero) {
 }
 
 } // namespace
+
+namespace {
+
+// In the window an ad stays up until closed: the bot waits out its countdown, then presses close, and a
+// rewarded video closed that way counts as watched.
+TEST(AutoplayAds, TheBotWaitsOutAnAdAndClosesWhatIsLeftOnScreen) {
+    testing_support::TempDir dir;
+    engine::EngineConfig config;
+    config.dataDir = dir.path();
+    config.echoLevel = engine::LogLevel::Off;
+    engine::Engine engine(config);
+    auto& network = engine.service<platform::admob::AdMobSdk>();
+    network.setAutoEnd(false);
+    std::shared_ptr<platform::admob::FullScreenAd> ad;
+    network.loadRewarded("ca-app-pub-0000000000000000/0000000001", {},
+                         [&](std::shared_ptr<platform::admob::FullScreenAd> loaded, auto) { ad = loaded; });
+    for (int f = 0; f < 60 && !ad; ++f) engine.frame(1.0 / 60.0);
+    ASSERT_TRUE(ad);
+    std::atomic<bool> earned{false};
+    ad->show([&](const platform::admob::Reward&) { earned = true; });
+
+    app::AdViewer viewer(engine);
+    const double countdown = network.behaviour(platform::admob::AdFormat::Rewarded).showSeconds;
+    int framesCovered = 0;
+    for (int f = 0; f < 600 && viewer.inTheWay(); ++f, ++framesCovered) engine.frame(1.0 / 60.0);
+    for (int f = 0; f < 5; ++f) engine.frame(1.0 / 60.0); // the close's answers
+    EXPECT_EQ(viewer.closed(), 1);
+    EXPECT_TRUE(network.onScreen().empty());
+    EXPECT_NEAR(framesCovered / 60.0, countdown, 0.1) << "closed once its countdown ran out, not before";
+    EXPECT_TRUE(earned);
+}
+
+} // namespace
+
