@@ -1,24 +1,17 @@
-// Design: all state of the network (settings, ads, what is on screen) is one Core behind one mutex. A call
-// takes the lock, changes the state and schedules its answer on the worker; an answer re-reads the state
-// under the lock when it runs (an ad destroyed or reloaded meanwhile answers nothing) and calls the game
-// without the lock held, so a callback may call straight back in.
+// The ads of the simulated network; its state and how calls and answers share it: admob_core.h.
 #include "platform/ads_sdk/admob_sdk.h"
 
 #include "engine/application.h"
+#include "platform/ads_sdk/admob_core.h"
 
 #include <algorithm>
-#include <array>
-#include <deque>
-#include <map>
 #include <mutex>
-#include <thread>
 #include <utility>
 
 namespace platform::admob {
 
 namespace {
-constexpr std::size_t kFormats = 5;
-constexpr std::size_t kMaxLoadRecords = 10'000;
+using detail::kFormats;
 constexpr double kInitSeconds = 0.1;
 const std::string kNetworkError = "Network error.";
 const std::string kInvalidUnit = "Invalid request: no ad unit id.";
@@ -94,161 +87,6 @@ AdSize AdSize::anchoredAdaptive(Orientation orientation, int width) {
     return {Kind::AnchoredAdaptive, width, orientation == Orientation::Landscape ? 32 : 50};
 }
 
-std::string_view toString(ConsentStatus status) {
-    switch (status) {
-    case ConsentStatus::Unknown: return "Unknown";
-    case ConsentStatus::NotRequired: return "NotRequired";
-    case ConsentStatus::Required: return "Required";
-    case ConsentStatus::Obtained: return "Obtained";
-    }
-    return "Unknown";
-}
-
-namespace detail {
-
-struct AdState {
-    std::weak_ptr<Core> core;
-    std::uint64_t id = 0;
-    AdFormat format = AdFormat::Banner;
-    std::string unitId;
-    // Guarded by Core::mutex.
-    bool loaded = false;
-    bool shown = false;
-    bool destroyed = false;
-    bool onScreen = false; // a destroyed ad on screen still reports its end
-    FullScreenEvents events;
-    std::function<void(const Reward&)> earned;
-    // Banners.
-    AdSize size;
-    AdPosition position = AdPosition::Bottom;
-    BannerEvents bannerEvents;
-    bool visible = false;
-    bool impressionSent = false; // of the banner loaded now
-    std::uint64_t loadGen = 0;
-};
-
-struct Showing {
-    std::shared_ptr<AdState> ad;
-    double shownAt = 0.0;
-    double seconds = 0.0;
-    Outcome outcome = Outcome::Complete;
-};
-
-struct Core : std::enable_shared_from_this<Core> {
-    Core(engine::Engine& e) : engine(e), worker(e, "AdMobSdk"), mainThread(std::this_thread::get_id()) {}
-
-    engine::Engine& engine;
-    ads::CallbackWorker worker;
-    std::thread::id mainThread;
-
-    mutable std::mutex mutex;
-    bool initialized = false;
-    std::array<UnitBehaviour, kFormats> formatBehaviour{};
-    std::map<std::pair<AdFormat, std::string>, UnitBehaviour> unitBehaviour;
-    std::deque<LoadRecord> loads;
-    std::vector<Showing> showing; // oldest first
-    std::vector<std::weak_ptr<AdState>> banners;
-    std::array<int, kFormats> shows{};
-    bool autoEnd = true;
-    bool reachable = true;
-    double gameNow = 0.0;
-    double realNow = 0.0;
-    std::uint64_t nextId = 1;
-    ConsentBehaviour consent;
-    ConsentStatus consentStatus = ConsentStatus::Unknown;
-    bool consentUpdated = false;
-    bool consentInEea = false;
-    int formsShown = 0;
-    std::map<int, std::function<void(AppState)>> appListeners;
-    int nextToken = 1;
-    bool lastPaused = false;
-
-    // Callers hold the lock.
-    UnitBehaviour behaviourOf(AdFormat format, const std::string& unit) const {
-        auto it = unitBehaviour.find({format, unit});
-        return it != unitBehaviour.end() ? it->second : formatBehaviour[static_cast<std::size_t>(format)];
-    }
-    void record(AdFormat format, const std::string& unit) {
-        LoadRecord r{format, unit, gameNow, realNow};
-        if (std::this_thread::get_id() == mainThread) {
-            r.gameTime = engine.time().time();
-            r.realTime = engine.time().realtimeSinceStartup();
-        }
-        loads.push_back(std::move(r));
-        if (loads.size() > kMaxLoadRecords) loads.pop_front();
-    }
-    bool anyOnScreen() const { return !showing.empty(); }
-
-    // Schedules `fire` with the ad's events as they are when it runs; nothing runs once the ad is destroyed.
-    void fireFullScreen(const std::shared_ptr<AdState>& ad, double delay,
-                        std::function<void(const FullScreenEvents&)> fire) {
-        worker.after(delay, [weak = std::weak_ptr<AdState>(ad), self = weak_from_this(), fire = std::move(fire)] {
-            auto core = self.lock();
-            auto state = weak.lock();
-            if (!core || !state) return;
-            FullScreenEvents events;
-            {
-                std::lock_guard lock(core->mutex);
-                if (state->destroyed && !state->onScreen) return;
-                events = state->events;
-            }
-            fire(events);
-        });
-    }
-    void fireBanner(const std::shared_ptr<AdState>& ad, double delay, std::function<void(const BannerEvents&)> fire) {
-        worker.after(delay, [weak = std::weak_ptr<AdState>(ad), self = weak_from_this(), fire = std::move(fire)] {
-            auto core = self.lock();
-            auto state = weak.lock();
-            if (!core || !state) return;
-            BannerEvents events;
-            {
-                std::lock_guard lock(core->mutex);
-                if (state->destroyed) return;
-                events = state->bannerEvents;
-            }
-            fire(events);
-        });
-    }
-    // The impression and paid events of a shown ad or banner; callers hold the lock.
-    void fireImpression(const std::shared_ptr<AdState>& ad, std::int64_t micros) {
-        if (ad->format == AdFormat::Banner) {
-            fireBanner(ad, 0.0, [micros](const BannerEvents& e) {
-                if (e.impression) e.impression();
-                if (micros > 0 && e.paid) e.paid(AdValue{micros});
-            });
-            return;
-        }
-        fireFullScreen(ad, 0.0, [micros](const FullScreenEvents& e) {
-            if (e.opened) e.opened();
-            if (e.impression) e.impression();
-            if (micros > 0 && e.paid) e.paid(AdValue{micros});
-        });
-    }
-
-    // Takes the ad off screen and returns what it sends; callers hold the lock.
-    std::function<void()> end(std::uint64_t id, bool byPlayer) {
-        auto it = std::find_if(showing.begin(), showing.end(), [&](const Showing& s) { return s.ad->id == id; });
-        if (it == showing.end()) return {};
-        Showing s = *it;
-        showing.erase(it);
-        const double watched = realNow - s.shownAt;
-        const bool complete = byPlayer ? watched >= s.seconds : s.outcome == Outcome::Complete;
-        const bool rewarded = s.ad->format == AdFormat::Rewarded || s.ad->format == AdFormat::RewardedInterstitial;
-        auto earned = complete && rewarded ? s.ad->earned : nullptr;
-        FullScreenEvents events = s.ad->events;
-        s.ad->onScreen = false;
-        if (s.ad->destroyed) {
-            s.ad->events = {};
-            s.ad->earned = nullptr;
-        }
-        return [earned = std::move(earned), closed = std::move(events.closed)] {
-            if (earned) earned(Reward{});
-            if (closed) closed();
-        };
-    }
-};
-
-} // namespace detail
 
 using detail::AdState;
 using detail::Core;
@@ -410,30 +248,6 @@ bool BannerView::loaded() const {
     return state_->loaded;
 }
 
-// ---- ConsentForm ----
-
-void ConsentForm::show(FormCallback done) {
-    auto core = core_.lock();
-    if (!core) return;
-    std::lock_guard lock(core->mutex);
-    const ConsentBehaviour b = core->consent;
-    core->worker.after(b.latency, [self = core_, b, done = std::move(done)] {
-        auto c = self.lock();
-        if (!c) return;
-        if (!b.showError.empty()) {
-            if (done) done(FormError{2, b.showError});
-            return;
-        }
-        {
-            std::lock_guard l(c->mutex);
-            ++c->formsShown;
-            if (c->consentStatus == ConsentStatus::Required && b.userConsents)
-                c->consentStatus = ConsentStatus::Obtained;
-        }
-        if (done) done(std::nullopt);
-    });
-}
-
 // ---- AdMobSdk ----
 
 AdMobSdk::AdMobSdk(engine::Engine& engine) : engine_(engine), core_(std::make_shared<Core>(engine)) {
@@ -522,72 +336,6 @@ int AdMobSdk::onAppStateChanged(std::function<void(AppState)> listener) {
 void AdMobSdk::removeAppStateListener(int token) {
     std::lock_guard lock(core_->mutex);
     core_->appListeners.erase(token);
-}
-
-void AdMobSdk::requestConsentInfoUpdate(const ConsentRequestParameters& parameters, FormCallback done) {
-    std::lock_guard lock(core_->mutex);
-    const ConsentBehaviour b = core_->consent;
-    core_->worker.after(b.latency, [self = std::weak_ptr<Core>(core_), b, parameters, done = std::move(done)] {
-        auto c = self.lock();
-        if (!c) return;
-        if (!b.updateError.empty()) {
-            if (done) done(FormError{1, b.updateError});
-            return;
-        }
-        const auto& debug = parameters.debugSettings;
-        const bool listed = std::find(debug.testDeviceHashedIds.begin(), debug.testDeviceHashedIds.end(),
-                                      b.deviceHashedId) != debug.testDeviceHashedIds.end();
-        bool eea = b.inEea;
-        if (listed && debug.geography == DebugGeography::Eea) eea = true;
-        if (listed && debug.geography == DebugGeography::NotEea) eea = false;
-        {
-            std::lock_guard l(c->mutex);
-            c->consentUpdated = true;
-            c->consentInEea = eea;
-            if (!eea)
-                c->consentStatus = ConsentStatus::NotRequired;
-            else if (c->consentStatus != ConsentStatus::Obtained)
-                c->consentStatus = ConsentStatus::Required;
-        }
-        if (done) done(std::nullopt);
-    });
-}
-
-ConsentStatus AdMobSdk::consentStatus() const {
-    std::lock_guard lock(core_->mutex);
-    return core_->consentStatus;
-}
-
-bool AdMobSdk::isConsentFormAvailable() const {
-    std::lock_guard lock(core_->mutex);
-    return core_->consentUpdated && core_->consent.formAvailable;
-}
-
-void AdMobSdk::loadConsentForm(std::function<void(std::shared_ptr<ConsentForm>, std::optional<FormError>)> done) {
-    std::lock_guard lock(core_->mutex);
-    const ConsentBehaviour b = core_->consent;
-    const std::uint64_t id = core_->nextId++;
-    core_->worker.after(b.latency, [self = std::weak_ptr<Core>(core_), b, id, done = std::move(done)] {
-        if (!done) return;
-        if (!b.loadError.empty()) return done(nullptr, FormError{3, b.loadError});
-        if (!b.formAvailable) return done(nullptr, FormError{4, "No consent form is available."});
-        done(std::shared_ptr<ConsentForm>(new ConsentForm(self, id)), std::nullopt);
-    });
-}
-
-void AdMobSdk::setConsentBehaviour(ConsentBehaviour behaviour) {
-    std::lock_guard lock(core_->mutex);
-    core_->consent = std::move(behaviour);
-}
-
-ConsentBehaviour AdMobSdk::consentBehaviour() const {
-    std::lock_guard lock(core_->mutex);
-    return core_->consent;
-}
-
-int AdMobSdk::consentFormsShown() const {
-    std::lock_guard lock(core_->mutex);
-    return core_->formsShown;
 }
 
 void AdMobSdk::setBehaviour(AdFormat format, UnitBehaviour behaviour) {
