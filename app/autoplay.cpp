@@ -3,6 +3,7 @@
 // game's state to judge progress and to count kills and coins, and acts on the game only by clicks.
 #include "app/autoplay.h"
 
+#include "app/autoplay_ads.h"
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
 #include "content/game_content.h"
@@ -76,7 +77,7 @@ public:
     Session(engine::Engine& engine, const Options& options, std::ostream& out, const AutoplayLimits& limits)
         : engine_(engine), options_(options), out_(out), limits_(limits), screen_(engine),
           bot_(engine, screen_, options.seed, options.logLevel == engine::LogLevel::Debug),
-          pilot_(engine, screen_, limits.videoSeconds), guard_(limits.stuckSeconds) {
+          pilot_(engine, screen_, limits.videoSeconds), guard_(limits.stuckSeconds), ads_(engine) {
         engine_.scenes().addLoadedListener([this](engine::Scene&, engine::LoadSceneMode) { ++loads_; });
     }
 
@@ -125,9 +126,16 @@ private:
         else engine_.frame(limits_.dt);
     }
 
+    // A player plays nothing while an ad covers the game.
     void frame() {
-        bot_.beforeFrame();
+        if (ads_.inTheWay()) bot_.waitOut("watching an ad");
+        else bot_.beforeFrame();
         runFrame();
+    }
+
+    // Frames until no ad covers the screen (bounded), before a click a player could not make through one.
+    void waitOutAds() {
+        waitFor([&] { return !ads_.inTheWay(); }, limits_.screenSeconds);
     }
 
     // Frames (the bot idle) until `done` holds or `seconds` pass; whether it held.
@@ -160,7 +168,7 @@ private:
                 return NotStarted{Outcome::Stuck, fmt::format("the menus did not lead to {} in {:.0f} s, last {}",
                                                               level == 0 ? "free mode" : fmt::format("level {}", level),
                                                               limits_.menuSeconds, pilot_.doing())};
-            if (frames % kCheckEvery == 0 && pilot_.step(clock()) == MenuPilot::Status::Locked)
+            if (frames % kCheckEvery == 0 && !ads_.inTheWay() && pilot_.step(clock()) == MenuPilot::Status::Locked)
                 return NotStarted{Outcome::Failed, pilot_.reason()};
             engine_.frame(limits_.dt);
         }
@@ -307,6 +315,7 @@ private:
 
     // Leaves through the result screen as a player would: the next level, a replay, or the menu.
     void leave(Outcome outcome, int level, int attempt) {
+        waitOutAds();
         loadsAtLeave_ = loads_;
         const bool lastChosen = options_.freeMode || level >= options_.levels.last;
         bool clicked = false;
@@ -344,6 +353,7 @@ private:
     long loadsAtLeave_ = 0;
     std::vector<engine::Ref<platform::npc::EnemyAi>> enemies_;
     std::set<const platform::npc::EnemyAi*> dead_;
+    AdViewer ads_;
     std::vector<engine::Ref<level::TowerOption>> towers_; // their hits count as progress
     int kills_ = 0;
     int coinsAtStart_ = 0;

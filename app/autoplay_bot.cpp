@@ -202,6 +202,12 @@ void Bot::beforeFrame() {
         engine_.log().debug(fmt::format("autoplay: {} at t={:.1f}", doing(), now()));
 }
 
+void Bot::waitOut(std::string why) {
+    stop();
+    if (verbose_ && doing_ != why) engine_.log().debug(fmt::format("autoplay: {} at t={:.1f}", why, now()));
+    doing_ = std::move(why);
+}
+
 void Bot::stop() {
     auto& input = engine_.service<engine::Input>();
     if (input_.x != 0.0f) input.setAxis("Horizontal", 0.0f);

@@ -83,6 +83,8 @@ public:
     void sceneStarted();
     // This frame's input, decided before the frame runs.
     void beforeFrame();
+    // Lets go of the controls for a frame in which the player cannot play (an ad covers the game).
+    void waitOut(std::string why);
     // What the bot is about, for a stuck level's reason.
     std::string doing() const;
 

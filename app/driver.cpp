@@ -16,9 +16,6 @@ namespace {
 
 using detail::show;
 
-// Commands of subsystems still to come: named as such rather than as typos.
-constexpr std::string_view kLaterCommands[] = {"ads"};
-
 template <class J>
 std::string dumpLine(const J& j) {
     // Replacing invalid UTF-8 (a damaged store, a log line) keeps the reply valid JSON instead of throwing.
@@ -55,6 +52,7 @@ Driver::Driver(engine::Engine& engine) : engine_(engine) {
     addBuiltinCommands();
     addUiCommands();
     addDeviceCommands();
+    addAdsCommands();
 }
 
 void Driver::boot(const std::filesystem::path& contentDir) {
@@ -117,8 +115,6 @@ Reply Driver::dispatch(std::string_view line) {
 
     auto it = commands_.find(name);
     if (it == commands_.end()) {
-        if (std::find(std::begin(kLaterCommands), std::end(kLaterCommands), name) != std::end(kLaterCommands))
-            throw CommandError("unknown command '" + name + "': not available in this version yet");
         std::string known;
         for (const auto& [n, c] : commands_) known += (known.empty() ? "" : ", ") + n;
         throw CommandError("unknown command " + show(*cmd) + " (commands: " + known + ")");

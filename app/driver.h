@@ -143,6 +143,8 @@ private:
     void addUiCommands();
     // input, urls, device and app (driver_device.cpp).
     void addDeviceCommands();
+    // ads: the simulated networks' answers and the ad side's state (driver_ads.cpp).
+    void addAdsCommands();
     // Frames of dt() needed for `seconds` of real time, refused beyond frameLimit().
     long long framesFor(const Request& request, std::string_view field, double seconds) const;
 

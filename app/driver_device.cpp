@@ -6,6 +6,8 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/input.h"
+#include "platform/ads_sdk/admob_sdk.h"
+#include "platform/ads_sdk/ironsource_sdk.h"
 #include "platform/analytics_sdk/recorder.h"
 #include "platform/device/toast.h"
 
@@ -93,6 +95,9 @@ void Driver::addDeviceCommands() {
             app.setInternetReachability(*reachable ? engine::NetworkReachability::ReachableViaLocalAreaNetwork
                                                    : engine::NetworkReachability::NotReachable);
             reply["reachability"] = engine::toString(app.internetReachability());
+            // The ad networks answer through the same connection: offline, every load fails.
+            engine_.service<platform::admob::AdMobSdk>().setReachable(*reachable);
+            engine_.service<platform::ironsource::IronSourceSdk>().setReachable(*reachable);
         }
         if (memoryMb) {
             app.setSystemMemorySize(*memoryMb);

@@ -28,7 +28,7 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
     platform::loading::registerOperations(engine.operations());
     ads::registerOperations(engine.operations());
 
-    engine.scenes().addToBuild("Splash", buildSplash);
+    engine.scenes().addToBuild("Splash", [data](engine::Scene& scene) { buildSplash(scene, *data); });
     engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });
     engine.scenes().addToBuild(std::string(kGamePlaySceneName),
                                [data](engine::Scene& scene) { buildGamePlay(scene, *data); });

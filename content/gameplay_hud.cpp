@@ -2,6 +2,7 @@
 // object named as the field that holds it and each button after the operation it calls.
 #include "content/gameplay_parts.h"
 
+#include "ads/ad_placements.h"
 #include "engine/audio.h"
 #include "level/achivements.h"
 #include "level/attack_triggers.h"
@@ -16,6 +17,8 @@
 #include "level/ui_manager_object.h"
 #include "menus/rate_us.h"
 #include "platform/loading/scene_loader.h"
+#include "rewards/reward_codes.h"
+#include "rewards/rewarded_ad_panel.h"
 
 #include <array>
 
@@ -158,6 +161,14 @@ void buildStatement(Builder& b, UIManagerObject& hud, GameObject& canvas) {
     hud.fadeImage = fade;
 }
 
+// Where the ads of a result screen or a panel appear: the rectangle banner while it is up, and on a result
+// screen an interstitial a little after it opens (the player sees the result first). The placements ask for no
+// loading overlay, whose bar would set the time scale these screens hold at 0.
+void adPlacements(GameObject& screen, bool interstitial) {
+    screen.addComponent<ads::RectBannerManager>();
+    if (interstitial) screen.addComponent<ads::Adscaller_GF>().isDelay = true;
+}
+
 GameObject& loadingOverlay(Builder& b, std::string name, GameObject& canvas) {
     auto& overlay = panel(b, std::move(name), &canvas, false);
     auto& loader = overlay.addComponent<platform::loading::SceneLoader>();
@@ -191,10 +202,10 @@ void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
     script.nextbutton = next;
     b.button("ReplayButtonEvent", &buttons, script, "ReplayButtonEvent");
     b.button("RedirectHome", &buttons, hud, "RedirectHome");
-    // The 2x button asks for a rewarded video; its click belongs to the rewarded-video panel.
-    auto& doubleReward = b.object("DoubleRewardBtn", &buttons);
-    doubleReward.addComponent<engine::Button>();
-    pay.DoubleRewardBtn = doubleReward;
+    // The 2x button asks for a rewarded video; the grant pays the level reward again.
+    auto& videos = menu.addComponent<rewards::RewardedAdPanel>();
+    pay.DoubleRewardBtn =
+        b.button("DoubleRewardBtn", &buttons, videos, "RewardedAd", {rewards::codes::kDoubleReward}).gameObject();
     // Outside the button group: after the last level it is the way out once the group stays hidden.
     auto& home = b.object("homeButton", &menu, false);
     b.button("RedirectToHome", &home, hud, "RedirectToHome");
@@ -222,6 +233,7 @@ void buildCompleteScreen(Builder& b, UIManagerObject& hud, GameObject& canvas) {
 
     script.LOADING = loadingOverlay(b, "LOADING", canvas);
     hud.levelCompleteMenu = menu;
+    adPlacements(menu, true);
 }
 
 // What a player reads on the HUD's buttons; a button is named after what it calls, not what it says.
@@ -246,6 +258,7 @@ void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& 
     b.button("ReplayButtonEvent", &pause, hud, "ReplayButtonEvent");
     b.button("RedirectHome", &pause, hud, "RedirectHome");
     hud.pauseMenu = pause;
+    adPlacements(pause, false);
 
     auto& fail = screen(b, "levelFailMenu", canvas);
     hud.LevelfailSetment = b.text("LevelfailSetment", &fail);
@@ -253,6 +266,7 @@ void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& 
     b.button("RedirectHome", &fail, hud, "RedirectHome");
     b.button("ShowContinue", &fail, hud, "ShowContinue");
     hud.levelFailMenu = fail;
+    adPlacements(fail, true);
 
     // Ten more seconds on the clock: the countdown runs again and the failed screen goes.
     auto& more = screen(b, "ContinuePannel", canvas);
@@ -266,6 +280,7 @@ void buildOtherScreens(Builder& b, UIManagerObject& hud, level::TimeController& 
     b.button("ReplayButtonEvent", &timeUp, hud, "ReplayButtonEvent");
     b.button("RedirectHome", &timeUp, hud, "RedirectHome");
     hud.timeupsDialog = timeUp;
+    adPlacements(timeUp, true);
 
     hud.loading = loadingOverlay(b, "loading", canvas);
 }

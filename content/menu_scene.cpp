@@ -6,6 +6,7 @@
 // screen comes back here with the level-selection canvas open.
 #include "content/scenes.h"
 
+#include "ads/ad_placements.h"
 #include "content/gameplay_parts.h"
 #include "content/gameplay_scene.h"
 #include "engine/animator.h"
@@ -215,6 +216,11 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     buildDailyReward(b, menuCanvas, m);
     labelled(wiring(b, "OpenDailyReward", &menuCanvas, show(*m.selection.DailyReward)), b, "Daily reward");
     labelled(wiring(b, "OpenStore", &menuCanvas, show(buildStore(b, menuCanvas, menu, data))), b, "Coins");
+
+    // Covers the menu for a moment as it first shows, while an interstitial asked for on the way here lands.
+    auto& adsLoading = panel(b, "AdsLoadPannel", &menuCanvas, true, {0.0f, 0.0f}, {1.0f, 1.0f});
+    b.text("Message", &adsLoading, "Loading...");
+    adsLoading.addComponent<ads::DestroyAdsLoadPannel>();
     return menuCanvas;
 }
 
@@ -254,6 +260,10 @@ GameObject& levelButton(Builder& b, GameObject& grid, int number, int place, men
 GameObject& buildLevelCanvas(Builder& b, Managers& m) {
     auto& levelCanvas = canvas(b, "levelSelectionCanvas", false);
     m.selection.levelSelectionCanvas = levelCanvas;
+    // An interstitial between the menus, behind the ad overlay, at most one every 20 s of play.
+    auto& between = levelCanvas.addComponent<ads::Adscaller_GF>();
+    between.isScreenAd = true;
+    between.isLoading = true;
     auto& handler = levelCanvas.addComponent<menus::LevelSelecionHandler>();
     handler.coinsValue = b.text("coinsValue", &levelCanvas, "0");
     rect(handler.coinsValue->gameObject(), {0.8f, 0.9f}, {0.98f, 0.98f});
@@ -368,6 +378,7 @@ void buildMenuStage(Builder& b, menus::PlayerSelectionManager& selection) {
 GameObject& buildSelectionCanvas(Builder& b, menus::PlayerSelectionManager& selection) {
     auto& dogCanvas = canvas(b, "dogSelectionCanvas", false);
     selection.dogSelectionCanvas = dogCanvas;
+    dogCanvas.addComponent<ads::Adscaller_GF>().isScreenAd = true;
     auto& videos = dogCanvas.addComponent<rewards::RewardedAdPanel>();
     selection.coinText = b.text("coinText", &dogCanvas, "0");
     rect(selection.coinText->gameObject(), {0.8f, 0.9f}, {0.98f, 0.98f});

@@ -8,10 +8,10 @@ class Scene;
 
 namespace content {
 
-// Build index 0: the start-up scene, home of the persistent services.
-void buildSplash(engine::Scene& scene);
-
 struct GameData;
+// Build index 0: the start-up scene, home of the persistent services (the ad services on `data`'s accounts).
+void buildSplash(engine::Scene& scene, const GameData& data);
+
 // Build index 1: the main menu, the level selection and the animal selection of `data`'s roster and store.
 void buildMenuScene(engine::Scene& scene, const GameData& data);
 

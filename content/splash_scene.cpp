@@ -1,10 +1,16 @@
 #include "content/scenes.h"
 
+#include "ads/ads_manager_is.h"
+#include "ads/ads_mediator_manager_zr.h"
+#include "ads/app_open_ad_manager.h"
+#include "ads/ump_manager.h"
+#include "content/level_data.h"
 #include "engine/animator.h"
 #include "engine/audio.h"
 #include "engine/engine.h"
 #include "engine/ui.h"
 #include "menus/check_internet.h"
+#include "menus/loading_bars.h"
 #include "menus/scene_switcher.h"
 #include "menus/splash.h"
 #include "profile/sound_manager.h"
@@ -61,11 +67,77 @@ void buildConnectivityBlocker(engine::Scene& scene) {
     retry.addComponent<engine::Button>().addListener(check, "Retry");
 }
 
+// One disabled handler per ad unit of a waterfall, below the manager so they persist with it. Their object
+// names are part of the handlers' analytics event names.
+template <class H>
+void addHandlers(engine::Scene& scene, engine::GameObject& root, const std::string& name, std::size_t count,
+                 std::vector<engine::Ref<H>>& into) {
+    for (std::size_t k = 0; k < count; ++k) {
+        auto& handler = scene.createObject(name + std::to_string(k), &root.transform()).addComponent<H>();
+        handler.setEnabled(false);
+        into.emplace_back(handler);
+    }
+}
+
+void buildMediation(engine::Scene& scene, const ads::AdMobSettings& units) {
+    auto& root = scene.createObject("AdsMediatorManagerZR");
+    // Configured before it wakes: the start-up reads the lists and the handler arrays at once.
+    root.setActive(false);
+    auto& manager = root.addComponent<ads::AdsMediatorManagerZR>();
+    manager.bannerAdUnitIds = units.bannerAdUnitIds;
+    manager.RectbannerAdUnitIds = units.RectbannerAdUnitIds;
+    manager.interstitalAdUnitIds = units.interstitalAdUnitIds;
+    manager.rewardAdUnitIds = units.rewardAdUnitIds;
+    manager.rewardInterstitialAdUnitIds = units.rewardInterstitialAdUnitIds;
+    addHandlers(scene, root, "AdmobBanner", units.bannerAdUnitIds.size(), manager.bannerHandlers);
+    addHandlers(scene, root, "AdmobRectBanner", units.RectbannerAdUnitIds.size(), manager.RectbannerHandlers);
+    addHandlers(scene, root, "AdmobInterstitial", units.interstitalAdUnitIds.size(), manager.interHandlers);
+    addHandlers(scene, root, "AdmobRewarded", units.rewardAdUnitIds.size(), manager.rewardedHandlers);
+    addHandlers(scene, root, "AdmobRewardedInterstitial", units.rewardInterstitialAdUnitIds.size(),
+                manager.RewardedInderstitialHandlers);
+    root.setActive(true);
+}
+
+// The ironSource manager, the game's one way to an ad, with the overlay it shows before an interstitial: the
+// overlay's own bar hides it once full.
+void buildAdManager(engine::Scene& scene, const BuildSettings& settings) {
+    auto& root = scene.createObject("AdsManager_IS");
+    auto& manager = root.addComponent<ads::AdsManager_IS>();
+    manager.androidAppKey = settings.ironSourceAppKey;
+
+    auto& overlay = scene.createObject("Loading", &root.transform());
+    overlay.setActive(false);
+    overlay.addComponent<engine::Canvas>().sortOrder = 30;
+    overlay.addComponent<engine::Image>().color = engine::Color{0.0f, 0.0f, 0.0f, 0.9f};
+    scene.createObject("LoadingAdText", &overlay.transform()).addComponent<engine::Text>().text = "Loading ad...";
+    auto& bar = scene.createObject("LoadingAdBar", &overlay.transform()).addComponent<engine::Slider>();
+    bar.setRange(0.0f, 1.0f);
+    auto& amount = scene.createObject("LoadingAdAmount", &overlay.transform()).addComponent<engine::Text>();
+    amount.text = "0%";
+    auto& progress = overlay.addComponent<menus::LoadingProgress>();
+    progress.slider = bar;
+    progress.ShowLoadingAmount = amount;
+    manager.Loading = overlay;
+    manager.progress = progress;
+}
+
+// The ad services wake here with the analytics and persist: the AdMob waterfall, the ironSource manager in
+// front of it, the app-open ad (which starts the AdMob network) and the consent question.
+void buildAdServices(engine::Scene& scene, const BuildSettings& settings) {
+    buildMediation(scene, settings.admob);
+    buildAdManager(scene, settings);
+    // The shared app-open manager is the engine's; its unit comes from the build before the launcher loads.
+    ads::AppOpenAdManager::Instance().ID_ANDROID = settings.appOpenAdUnitId;
+    scene.createObject("AppOpenAdLauncher").addComponent<ads::AppOpenAdLauncher>();
+    scene.createObject("UmpManager").addComponent<ads::UmpManager>().testDeviceHashedId = settings.consentTestDeviceId;
+}
+
 } // namespace
 
-void buildSplash(engine::Scene& scene) {
+void buildSplash(engine::Scene& scene, const GameData& data) {
     buildSoundService(scene);
     buildAnalytics(scene);
+    buildAdServices(scene, data.settings);
     buildConnectivityBlocker(scene);
     // The one start-up controller: analytics and the device settings; the loading screen hands over.
     scene.createObject("Initialize").addComponent<menus::Initialize>();

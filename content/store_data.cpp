@@ -88,6 +88,58 @@ std::string readUrl(const engine::JsonFields& f, std::string_view name, bool que
     return url;
 }
 
+// Ids are account settings: an error names where one is and what is wrong, and shows it masked.
+std::string maskedText(const nlohmann::json& v) {
+    return v.is_string() ? "\"" + ads::maskedId(v.get<std::string>()) + "\" (masked)" : engine::shownJson(v);
+}
+
+std::string readAdUnitId(const engine::JsonFields& f, std::string_view name, const nlohmann::json& v) {
+    if (!v.is_string() || !ads::isAdUnitId(v.get<std::string>()))
+        f.fail(name, "must be an ad unit id of the form \"ca-app-pub-\" + 16 digits + \"/\" + 10 digits, got " +
+                         maskedText(v));
+    return v.get<std::string>();
+}
+
+std::vector<std::string> readAdUnits(const engine::JsonFields& f, std::string_view name) {
+    const json& list = f.array(name, false, static_cast<std::size_t>(kMaxAdUnits));
+    if (list.empty()) f.fail(name, "must hold at least one ad unit id");
+    std::vector<std::string> out;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string item = std::string(name) + "[" + std::to_string(i) + "]";
+        out.push_back(readAdUnitId(f, item, list[i]));
+    }
+    return out;
+}
+
+// `count` characters of `digits` exactly.
+bool isKey(const std::string& s, std::size_t count, std::string_view digits) {
+    return s.size() == count && s.find_first_not_of(digits) == std::string::npos;
+}
+
+std::string readKey(const engine::JsonFields& f, std::string_view name, std::size_t count, std::string_view digits,
+                    std::string_view kind) {
+    const json& v = f.required(name);
+    if (!v.is_string() || !isKey(v.get<std::string>(), count, digits))
+        f.fail(name, "must be " + std::to_string(count) + " " + std::string(kind) + " hexadecimal characters, got " +
+                         maskedText(v));
+    return v.get<std::string>();
+}
+
+void readAds(const engine::JsonFields& top, BuildSettings& s) {
+    const engine::JsonFields f(top.required("ads"), top.place(), "ads.", "the ad accounts",
+                               {"bannerAdUnitIds", "RectbannerAdUnitIds", "interstitalAdUnitIds", "rewardAdUnitIds",
+                                "rewardInterstitialAdUnitIds", "appOpenAdUnitId", "ironSourceAppKey",
+                                "consentTestDeviceId"});
+    s.admob.bannerAdUnitIds = readAdUnits(f, "bannerAdUnitIds");
+    s.admob.RectbannerAdUnitIds = readAdUnits(f, "RectbannerAdUnitIds");
+    s.admob.interstitalAdUnitIds = readAdUnits(f, "interstitalAdUnitIds");
+    s.admob.rewardAdUnitIds = readAdUnits(f, "rewardAdUnitIds");
+    s.admob.rewardInterstitialAdUnitIds = readAdUnits(f, "rewardInterstitialAdUnitIds");
+    s.appOpenAdUnitId = readAdUnitId(f, "appOpenAdUnitId", f.required("appOpenAdUnitId"));
+    s.ironSourceAppKey = readKey(f, "ironSourceAppKey", 9, "0123456789abcdef", "lowercase");
+    s.consentTestDeviceId = readKey(f, "consentTestDeviceId", 32, "0123456789ABCDEF", "uppercase");
+}
+
 } // namespace
 
 std::vector<StoreOfferDef> parseStore(std::string_view text, std::string_view file) try {
@@ -114,7 +166,7 @@ BuildSettings parseSettings(std::string_view text, std::string_view file) try {
     const json root = parseFile(text, file);
     const engine::JsonPlace place{std::string(file)};
     const engine::JsonFields f(root, place, "", "the build settings",
-                               {"privacyPolicyUrl", "storeDetailsUrl", "packageName", "developerPageUrl"});
+                               {"privacyPolicyUrl", "storeDetailsUrl", "packageName", "developerPageUrl", "ads"});
     BuildSettings s;
     s.privacyPolicyUrl = readUrl(f, "privacyPolicyUrl");
     s.storeDetailsUrl = readUrl(f, "storeDetailsUrl", false);
@@ -123,6 +175,7 @@ BuildSettings parseSettings(std::string_view text, std::string_view file) try {
         f.fail("packageName", "must be names of letters, digits and '_' joined by '.', each starting with a letter, got " +
                                   engine::shownJson(s.packageName));
     s.developerPageUrl = readUrl(f, "developerPageUrl");
+    readAds(f, s);
     return s;
 } catch (const engine::JsonFieldError& e) {
     throw DataError(e.what());

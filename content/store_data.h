@@ -9,6 +9,13 @@
 //   the three addresses are http or https URLs with a plain host (an optional port) and no spaces or control
 //   characters; storeDetailsUrl holds no query, as the menu adds "?id=" + packageName to it. The package name
 //   is names of letters, digits and '_' joined by '.', each starting with a letter ("com.pounce.game").
+//   "ads" holds the publisher's ad accounts: the five AdMob waterfalls (bannerAdUnitIds, RectbannerAdUnitIds,
+//   interstitalAdUnitIds, rewardAdUnitIds, rewardInterstitialAdUnitIds: 1 to kMaxAdUnits ad unit ids each,
+//   highest eCPM first, of the form "ca-app-pub-" + 16 digits + "/" + 10 digits), appOpenAdUnitId (one such
+//   id), ironSourceAppKey (9 lowercase hexadecimal characters) and consentTestDeviceId (32 uppercase ones).
+//   Errors never show an id in full.
+#include "ads/ad_keys.h"
+#include "ads/admob_settings.h"
 #include "menus/menu_links.h"
 
 #include <string>
@@ -18,6 +25,7 @@
 namespace content {
 
 inline constexpr int kMaxStoreOffers = 16;
+inline constexpr int kMaxAdUnits = 8; // per waterfall: each unit is a handler loading all the time
 
 struct StoreOfferDef {
     int videos = 1;
@@ -29,6 +37,11 @@ struct BuildSettings {
     std::string storeDetailsUrl = menus::links::kStoreDetailsUrl;
     std::string packageName = menus::links::kPackageName;
     std::string developerPageUrl = menus::links::kDeveloperPageUrl;
+    // The ad accounts, placed on the splash's ad services.
+    ads::AdMobSettings admob;
+    std::string appOpenAdUnitId{ads::kAppOpenAdUnitId};
+    std::string ironSourceAppKey{ads::kIronSourceAppKey};
+    std::string consentTestDeviceId{ads::kConsentTestDeviceId};
 };
 
 // Parse and check the text of each file; `file` names it in errors. Throw DataError.

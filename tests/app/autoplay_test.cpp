@@ -2,6 +2,7 @@
 // the menus to a locked level, and a session that ends a level it cannot finish instead of hanging, in a
 // data directory of its own.
 #include "app/autoplay.h"
+#include "app/autoplay_ads.h"
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
 #include "app/modes.h"
@@ -13,6 +14,8 @@
 #include "engine/application.h"
 #include "engine/render_model.h"
 #include "engine/scene.h"
+#include "platform/ads_sdk/admob_sdk.h"
+#include "platform/ads_sdk/ironsource_sdk.h"
 #include "platform/locomotion/animal_controller.h"
 #include "profile/prefs_manager.h"
 #include "rewards/data_gf.h"
@@ -20,7 +23,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -234,7 +239,8 @@ TEST(AutoplaySession, ALevelNotDoneInTimeEndsAsAFailureAndIsReplayedInAThrowaway
 
 // A locked level (the next one offers its unlock video, later ones a play-once video) and free mode before
 // level 4 is passed are taken as a player takes them, through the video offer. Without a video the way ends
-// with the reason; a video that comes leads on into the game, as it will once an ad network answers.
+// with the reason (no network fills anything); a video that comes, through the real ad side, leads on into the
+// game.
 TEST(AutoplayMenus, ALockedChoiceIsTakenThroughItsVideoWhichLeadsInWhenItComesAndEndsTheWayWhenNot) {
     struct Case {
         int level; // 0: free mode
@@ -259,6 +265,18 @@ TEST(AutoplayMenus, ALockedChoiceIsTakenThroughItsVideoWhichLeadsInWhenItComesAn
             content::boot(engine);
             engine.service<engine::Application>().setInternetReachability(
                 engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+            if (!videoComes) {
+                // Every way to a rewarded video stays empty, in both networks.
+                platform::admob::UnitBehaviour empty;
+                empty.fill = false;
+                auto& ironSource = engine.service<platform::ironsource::IronSourceSdk>();
+                for (auto f : {platform::ironsource::AdFormat::Interstitial, platform::ironsource::AdFormat::Rewarded})
+                    ironSource.setBehaviour(f, empty);
+                auto& admob = engine.service<platform::admob::AdMobSdk>();
+                for (auto f : {platform::admob::AdFormat::Interstitial, platform::admob::AdFormat::Rewarded,
+                               platform::admob::AdFormat::RewardedInterstitial})
+                    admob.setBehaviour(f, empty);
+            }
             auto scene = [&] { return engine.scenes().activeScene().name(); };
             for (int f = 0; f < 60 * 60 && scene() != content::kMenuSceneName; ++f) engine.frame(kDt);
             ASSERT_EQ(scene(), content::kMenuSceneName);
@@ -266,13 +284,9 @@ TEST(AutoplayMenus, ALockedChoiceIsTakenThroughItsVideoWhichLeadsInWhenItComesAn
             app::Screen screen(engine);
             app::MenuPilot pilot(engine, screen, 5.0);
             pilot.begin(c.level);
-            bool locked = false, granted = false;
+            bool locked = false;
             for (int f = 0; f < 60 * 60 && scene() != content::kGamePlaySceneName && !locked; ++f) {
                 if (f % 10 == 0) locked = pilot.step(engine.time().realtimeSinceStartup()) == app::MenuPilot::Status::Locked;
-                if (videoComes && !granted && pilot.doing().starts_with("asked for the video")) {
-                    rewards::Data_GF::RewardedAdWatched();
-                    granted = true;
-                }
                 engine.frame(kDt);
             }
             EXPECT_EQ(rewards::Data_GF::AdType(), c.code) << "the offer on screen was taken";
@@ -289,18 +303,19 @@ TEST(AutoplayMenus, ALockedChoiceIsTakenThroughItsVideoWhichLeadsInWhenItComesAn
     }
 }
 
-TEST(AutoplaySession, LockedLevelsFailWithTheReasonAndTheWayGoesOnToTheNextOne) {
+// On a fresh profile level 5 is locked: the bot takes its play-once video, which the ad networks now answer,
+// wins it, and goes on to level 6, which winning level 5 opened.
+TEST(AutoplaySession, ALockedLevelIsPlayedThroughItsVideoAndTheWayGoesOnToTheNextOne) {
     app::Options options;
     options.mode = app::Mode::Autoplay;
     options.levels = {5, 6};
     options.logLevel = engine::LogLevel::Off;
     std::ostringstream out, err;
-    EXPECT_EQ(app::runAutoplay(options, out, err), 1) << err.str();
+    EXPECT_EQ(app::runAutoplay(options, out, err), 0) << out.str() << err.str();
     const std::string text = out.str();
-    EXPECT_NE(text.find("\n5      failed"), std::string::npos) << text;
-    EXPECT_NE(text.find("level 5 is locked and no rewarded video came"), std::string::npos) << text;
-    EXPECT_NE(text.find("level 6 is locked and no rewarded video came"), std::string::npos) << text;
-    EXPECT_NE(text.find("0 of 2 levels won (not won: 5, 6)"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n5      completed"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n6      completed"), std::string::npos) << text;
+    EXPECT_NE(text.find("2 of 2 levels won;"), std::string::npos) << text;
 }
 
 } // namespace
@@ -327,3 +342,37 @@ TEST(AutoplaySession, PlayWithoutAWindowRunsTheBotAndAWonLevelExitsZero) {
 }
 
 } // namespace
+
+namespace {
+
+// In the window an ad stays up until closed: the bot waits out its countdown, then presses close, and a
+// rewarded video closed that way counts as watched.
+TEST(AutoplayAds, TheBotWaitsOutAnAdAndClosesWhatIsLeftOnScreen) {
+    testing_support::TempDir dir;
+    engine::EngineConfig config;
+    config.dataDir = dir.path();
+    config.echoLevel = engine::LogLevel::Off;
+    engine::Engine engine(config);
+    auto& network = engine.service<platform::admob::AdMobSdk>();
+    network.setAutoEnd(false);
+    std::shared_ptr<platform::admob::FullScreenAd> ad;
+    network.loadRewarded("ca-app-pub-0000000000000000/0000000001", {},
+                         [&](std::shared_ptr<platform::admob::FullScreenAd> loaded, auto) { ad = loaded; });
+    for (int f = 0; f < 60 && !ad; ++f) engine.frame(1.0 / 60.0);
+    ASSERT_TRUE(ad);
+    std::atomic<bool> earned{false};
+    ad->show([&](const platform::admob::Reward&) { earned = true; });
+
+    app::AdViewer viewer(engine);
+    const double countdown = network.behaviour(platform::admob::AdFormat::Rewarded).showSeconds;
+    int framesCovered = 0;
+    for (int f = 0; f < 600 && viewer.inTheWay(); ++f, ++framesCovered) engine.frame(1.0 / 60.0);
+    for (int f = 0; f < 5; ++f) engine.frame(1.0 / 60.0); // the close's answers
+    EXPECT_EQ(viewer.closed(), 1);
+    EXPECT_TRUE(network.onScreen().empty());
+    EXPECT_NEAR(framesCovered / 60.0, countdown, 0.1) << "closed once its countdown ran out, not before";
+    EXPECT_TRUE(earned);
+}
+
+} // namespace
+

@@ -91,7 +91,6 @@ TEST_F(DriverTest, MalformedOrRefusedLinesFailClearlyRunNoFrameAndTheDriverGoesO
         {"{}", "no \"cmd\""},
         {R"({"cmd":5})", "\"cmd\" must be a string"},
         {R"({"cmd":"fly"})", "unknown command \"fly\""},
-        {R"({"cmd":"ads"})", "unknown command 'ads': not available"},
         {R"({"cmd":"toasts","since":-1})", "toasts: since must be an integer of 0 or more, got -1"},
         {R"({"cmd":"step","frame":3})", "step: frame is not a field of this command (it takes cmd, frames)"},
         {R"({"cmd":"step","frames":1,"frames":3})", "the key \"frames\" is given twice in one object"},

@@ -52,15 +52,11 @@ protected:
         stepFrames(1);
     }
 
-    // The warnings and errors logged. The menu hides the two ad networks' banners by name, and until the
-    // ad side registers its types that call reports them missing.
+    // The warnings and errors logged, the ad side's among them.
     std::vector<std::string> complaints() {
         std::vector<std::string> out;
-        for (const auto& line : engine().log().lines()) {
-            const bool adSide = line.text.find("AdsManager_IS") != std::string::npos ||
-                                line.text.find("AdsMediatorManagerZR") != std::string::npos;
-            if (line.level >= engine::LogLevel::Warning && !adSide) out.push_back(line.text);
-        }
+        for (const auto& line : engine().log().lines())
+            if (line.level >= engine::LogLevel::Warning) out.push_back(line.text);
         return out;
     }
 };

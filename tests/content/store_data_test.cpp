@@ -52,6 +52,13 @@ TEST(StoreData, TheShippedFilesLoad) {
     EXPECT_EQ(data.settings.storeDetailsUrl, fallback.storeDetailsUrl);
     EXPECT_EQ(data.settings.packageName, fallback.packageName);
     EXPECT_EQ(data.settings.developerPageUrl, fallback.developerPageUrl);
+    // The ad services' first units and keys are the components' own defaults; the build adds lower units.
+    EXPECT_EQ(data.settings.admob.bannerAdUnitIds.front(), fallback.admob.bannerAdUnitIds.front());
+    EXPECT_EQ(data.settings.admob.interstitalAdUnitIds.front(), fallback.admob.interstitalAdUnitIds.front());
+    EXPECT_EQ(data.settings.admob.rewardAdUnitIds.front(), fallback.admob.rewardAdUnitIds.front());
+    EXPECT_EQ(data.settings.appOpenAdUnitId, fallback.appOpenAdUnitId);
+    EXPECT_EQ(data.settings.ironSourceAppKey, fallback.ironSourceAppKey);
+    EXPECT_EQ(data.settings.consentTestDeviceId, fallback.consentTestDeviceId);
 }
 
 TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
@@ -87,7 +94,7 @@ TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
         {"missing key", kSettings, [](json& s) { s.erase("developerPageUrl"); }, B + "developerPageUrl is missing"},
         {"unknown key", kSettings, [](json& s) { s["privacyUrl"] = "https://a.example"; },
          B + "privacyUrl is not a field of the build settings (it takes privacyPolicyUrl, storeDetailsUrl, "
-             "packageName, developerPageUrl)"},
+             "packageName, developerPageUrl, ads)"},
         {"not text", kSettings, [](json& s) { s["packageName"] = 7; }, B + "packageName must be a string, got 7"},
         {"empty address", kSettings, [](json& s) { s["privacyPolicyUrl"] = ""; }, B + "privacyPolicyUrl must not be empty"},
         {"other scheme", kSettings, [](json& s) { s["privacyPolicyUrl"] = "javascript:alert(1)"; },
@@ -115,6 +122,35 @@ TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
         {"package with a dash", kSettings, [](json& s) { s["packageName"] = "com.pounce-game"; },
          B + "packageName must be names of letters, digits and '_' joined by '.', each starting with a letter, got "
              "\"com.pounce-game\""},
+
+        // The ad accounts: a bad id is named by its place and shown masked, never in full.
+        {"no ad accounts", kSettings, [](json& s) { s.erase("ads"); }, B + "ads is missing"},
+        {"unknown ad field", kSettings, [](json& s) { s["ads"]["bannerIds"] = json::array(); },
+         B + "ads.bannerIds is not a field of the ad accounts (it takes bannerAdUnitIds, RectbannerAdUnitIds, "
+             "interstitalAdUnitIds, rewardAdUnitIds, rewardInterstitialAdUnitIds, appOpenAdUnitId, ironSourceAppKey, "
+             "consentTestDeviceId)"},
+        {"empty waterfall", kSettings, [](json& s) { s["ads"]["rewardAdUnitIds"] = json::array(); },
+         B + "ads.rewardAdUnitIds must hold at least one ad unit id"},
+        {"too many units", kSettings, [](json& s) { s["ads"]["interstitalAdUnitIds"] = json::array(); for (int i = 0; i < 9; ++i) s["ads"]["interstitalAdUnitIds"].push_back("ca-app-pub-0000000000000000/0000000000"); },
+         B + "ads.interstitalAdUnitIds must hold at most 8 entries, got 9"},
+        {"unit number one digit short", kSettings, [](json& s) { s["ads"]["interstitalAdUnitIds"][1] = "ca-app-pub-7302958146203571/815037294"; },
+         B + "ads.interstitalAdUnitIds[1] must be an ad unit id of the form \"ca-app-pub-\" + 16 digits + \"/\" + 10 "
+             "digits, got \"*********************************7294\" (masked)"},
+        {"unit not text", kSettings, [](json& s) { s["ads"]["bannerAdUnitIds"][0] = 7; },
+         B + "ads.bannerAdUnitIds[0] must be an ad unit id of the form \"ca-app-pub-\" + 16 digits + \"/\" + 10 digits, "
+             "got 7"},
+        {"app-open unit of another form", kSettings, [](json& s) { s["ads"]["appOpenAdUnitId"] = "ca-app-pub-7302958146203571~5917304862"; },
+         B + "ads.appOpenAdUnitId must be an ad unit id of the form \"ca-app-pub-\" + 16 digits + \"/\" + 10 digits, "
+             "got \"**********************************4862\" (masked)"},
+        {"app key in capitals", kSettings, [](json& s) { s["ads"]["ironSourceAppKey"] = "1B2E4D6FA"; },
+         B + "ads.ironSourceAppKey must be 9 lowercase hexadecimal characters, got \"*****D6FA\" (masked)"},
+        {"app key too long", kSettings, [](json& s) { s["ads"]["ironSourceAppKey"] = "1b2e4d6fa0"; },
+         B + "ads.ironSourceAppKey must be 9 lowercase hexadecimal characters, got \"******6fa0\" (masked)"},
+        {"test device in lowercase", kSettings, [](json& s) { s["ads"]["consentTestDeviceId"] = "7c1f5e3a9b2d4c6e8f0a1b3c5d7e9f21"; },
+         B + "ads.consentTestDeviceId must be 32 uppercase hexadecimal characters, got "
+             "\"****************************9f21\" (masked)"},
+        {"test device missing", kSettings, [](json& s) { s["ads"].erase("consentTestDeviceId"); },
+         B + "ads.consentTestDeviceId is missing"},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);

@@ -20,6 +20,8 @@ protected:
     }
 };
 
+int appOpenShows(const json& ads) { return ads["shows"]["admob"]["app_open"].get<int>(); }
+
 TEST_F(SplashFlowTest, TheSplashStartsAnalyticsAndReachesTheMenuByItself) {
     ok(R"({"cmd":"device","reachable":true})");
     json r = ok(R"({"cmd":"step"})");
@@ -27,9 +29,11 @@ TEST_F(SplashFlowTest, TheSplashStartsAnalyticsAndReachesTheMenuByItself) {
     EXPECT_EQ(ok(R"({"cmd":"object","name":"loaderText"})")["text"], "0%");
     r = ok(R"({"cmd":"until","scene":"MenuScene","timeout":20})");
     EXPECT_EQ(r["reached"], true);
-    // No app-open ad manager answers yet: the bar ran at an eleventh of its speed after the first second.
-    EXPECT_GT(r["realtime"].get<double>(), 12.0);
-    EXPECT_LT(r["realtime"].get<double>(), 13.0);
+    // The app-open ad was there within the first second: the bar ran at a third of its speed, and the ad
+    // showed as soon as it loaded.
+    EXPECT_GT(r["realtime"].get<double>(), 4.0);
+    EXPECT_LT(r["realtime"].get<double>(), 5.0);
+    EXPECT_EQ(appOpenShows(ok(R"({"cmd":"ads"})")), 1);
     EXPECT_EQ(prefInt("ComeFromSplash"), 1);
 
     bool initialised = false;
@@ -41,6 +45,46 @@ TEST_F(SplashFlowTest, TheSplashStartsAnalyticsAndReachesTheMenuByItself) {
     for (const auto& line : log["lines"])
         EXPECT_EQ(line["text"].get<std::string>().find("before initialize"), std::string::npos) << line.dump();
 }
+
+// The cold start by how the app-open unit answers: a late ad gives the bar its slow pace; one that lands before
+// the bar's 30 % still shows, a later one is held for the next return to the foreground.
+struct ColdStart {
+    const char* what;
+    const char* setting;
+    int shownAtStart;
+    int shownOnReturn; // after going to the background and back
+};
+
+class SplashColdStart : public SplashFlowTest, public testing::WithParamInterface<ColdStart> {};
+
+TEST_P(SplashColdStart, ALateAppOpenAdSlowsTheBarAndShowsOnlyIfItLandsInTime) {
+    const ColdStart& c = GetParam();
+    ok(R"({"cmd":"device","reachable":true})");
+    ok(c.setting);
+    json r = ok(R"({"cmd":"until","scene":"MenuScene","timeout":20})");
+    ASSERT_EQ(r["reached"], true);
+    EXPECT_GT(r["realtime"].get<double>(), 12.0);
+    EXPECT_LT(r["realtime"].get<double>(), 13.0);
+    ok(R"({"cmd":"advance","seconds":2})");
+    EXPECT_EQ(appOpenShows(ok(R"({"cmd":"ads"})")), c.shownAtStart);
+    ok(R"({"cmd":"app","state":"background"})");
+    ok(R"({"cmd":"step"})");
+    ok(R"({"cmd":"app","state":"foreground"})");
+    ok(R"({"cmd":"advance","seconds":2})");
+    EXPECT_EQ(appOpenShows(ok(R"({"cmd":"ads"})")), c.shownOnReturn);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, SplashColdStart,
+    testing::Values(ColdStart{"no fill", R"({"cmd":"ads","network":"admob","format":"app_open","fill":false})", 0, 0},
+                    ColdStart{"in time", R"({"cmd":"ads","network":"admob","format":"app_open","latency":2})", 1, 2},
+                    ColdStart{"too late", R"({"cmd":"ads","network":"admob","format":"app_open","latency":6})", 0, 1}),
+    [](const testing::TestParamInfo<ColdStart>& p) {
+        std::string name = p.param.what;
+        for (char& ch : name)
+            if (ch == ' ') ch = '_';
+        return name;
+    });
 
 TEST_F(SplashFlowTest, OfflineTheGameFreezesBehindThePanelUntilARetryFindsTheNetwork) {
     ok(R"({"cmd":"device","reachable":false})");

@@ -16,6 +16,7 @@
 #include "level/objective_handler.h"
 #include "level/operations.h"
 #include "menus/operations.h"
+#include "rewards/operations.h"
 #include "level/time_controller.h"
 #include "level/ui_manager_object.h"
 #include "platform/analytics_sdk/firebase_analytics.h"
@@ -45,6 +46,7 @@ protected:
         auto& ops = engine().operations();
         level::registerOperations(ops);
         menus::registerOperations(ops); // the rating panel of the complete screen
+        rewards::registerOperations(ops); // its double-reward button
         auto none = [](engine::Scene&) {};
         engine().scenes().addToBuild("Splash", none);
         engine().scenes().addToBuild("MenuScene", none);
