@@ -170,7 +170,7 @@ private:
                                                               limits_.menuSeconds, pilot_.doing())};
             if (frames % kCheckEvery == 0 && !ads_.inTheWay() && pilot_.step(clock()) == MenuPilot::Status::Locked)
                 return NotStarted{Outcome::Failed, pilot_.reason()};
-            engine_.frame(limits_.dt);
+            runFrame();
         }
         return std::nullopt;
     }

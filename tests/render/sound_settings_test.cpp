@@ -57,6 +57,8 @@ TEST_F(SoundSettingsTest, TheVolumeSliderAndSoundOffApplyToWhatIsHeard) {
     frame();
     const float full = loudness();
     ASSERT_GT(full, 0.05f) << "the menu's music plays";
+    // The ad overlay covers the menu for its first moments, taking every press.
+    for (int i = 0; i < 120 && engine().find("AdsLoadPannel"); ++i) frame();
     ASSERT_TRUE(click("ShowSettingsPanel"));
     frame();
 

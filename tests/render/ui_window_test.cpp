@@ -97,6 +97,9 @@ TEST_F(UiWindowTest, AMouseClickOnADrawnButtonRunsItsOperation) {
     window->frame(1.0 / 60.0);
     // A fresh profile asks for the privacy policy first, in a dialog over the menu that takes every press.
     ASSERT_TRUE(framesUntil("PrivacyDialog", 1));
+    // The ad overlay covers the menu for its first moments, taking every press.
+    for (int i = 0; i < 120 && engine().find("AdsLoadPannel"); ++i) window->frame(1.0 / 60.0);
+    ASSERT_FALSE(engine().find("AdsLoadPannel"));
     const auto play = drawn("PlayButtonClick");
     ASSERT_TRUE(play);
     mouseClick(centre(*play));
