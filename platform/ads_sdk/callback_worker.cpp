@@ -81,9 +81,9 @@ void CallbackWorker::frameEnd() {
             }
         }
         scheduled_.erase(scheduled_.begin(), end);
-        wait = handed && lockstep_;
+        // An idle frame costs no wake-up and no wait: most frames hand nothing over.
+        wait = lockstep_ && !mainThread_ && (handed || running_ || !ready_.empty());
     }
-    // Most frames hand nothing over: the worker is left asleep then.
     if (handed) wake_.notify_one();
     // Answers scheduled by these callbacks wait for a later frame end, as on the worker.
     for (auto& answer : mine) runOne(answer);

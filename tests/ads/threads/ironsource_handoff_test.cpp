@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 namespace {
 
 using ads_test::Units;
@@ -37,10 +40,15 @@ protected:
         ironSource().setBehaviour(is::AdFormat::Rewarded, b);
     }
     bool anyOnScreen() { return !ironSource().onScreen().empty() || !admob().onScreen().empty(); }
+    // Frames until no ad is on screen and neither network owes an answer, so every show has had its end.
     void settle() {
         stepSeconds(0.5);
-        ironSource().worker().waitIdle();
-        admob().worker().waitIdle();
+        for (int frame = 0; frame < 600; ++frame) {
+            ironSource().worker().waitIdle();
+            admob().worker().waitIdle();
+            if (!anyOnScreen() && ironSource().worker().pending() == 0 && admob().worker().pending() == 0) break;
+            stepFrames(1);
+        }
         stepFrames(2);
     }
 
@@ -61,6 +69,9 @@ TEST_F(IronSourceHandoffTest, EveryRewardedPathGrantsOnceWhileCallbacksArriveDur
             ++requests;
         }
         engine().frame(1.0 / 60.0);
+        // The networks answer on the wall clock: frames that ran far ahead of it would leave each phase
+        // before a single answer came.
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
     settle();
     const int shown = ironSource().shows(is::AdFormat::Rewarded) + ironSource().shows(is::AdFormat::Interstitial) +
