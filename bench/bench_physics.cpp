@@ -226,14 +226,11 @@ BENCHMARK(BM_RaycastScan10k);
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    engine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto measured = engine::bench::runBenchmarks(argc, argv);
+    if (!measured) return 1;
     // Manually timed runs carry suffixes ("/iterations:10/manual_time"); the goals name them plainly.
     std::map<std::string, double> nanoseconds;
-    for (const auto& [name, ns] : reporter.nanoseconds()) nanoseconds[name.substr(0, name.find('/'))] = ns;
+    for (const auto& [name, ns] : *measured) nanoseconds[name.substr(0, name.find('/'))] = ns;
     // The last ratio reads as how many times the grid beats a scan.
     engine::bench::printRatios(nanoseconds, {
                                                 {"overlap_10000", "overlap_100", 3.0},

@@ -106,11 +106,8 @@ WindowFigures measureWindow() {
 } // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    engine::bench::RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    const auto measured = engine::bench::runBenchmarks(argc, argv);
+    if (!measured) return 1;
 
     const WindowFigures w = measureWindow();
     std::printf("\nbusiest level to draw: %d\n", busiest().number);
@@ -119,7 +116,7 @@ int main(int argc, char** argv) {
                     kHeight, w.fps, w.drawCalls);
     else
         std::printf("window not measured: %s\n", w.why.c_str());
-    auto figures = reporter.nanoseconds();
+    auto figures = *measured;
     figures["2_ms"] = kBudgetNs;
     engine::bench::printRatios(figures, {{"BM_RenderBuildBusiestLevel", "2_ms", 1.0}});
     return 0;

@@ -31,17 +31,6 @@ protected:
         setUpDevice();
     }
 
-    // A component configured before it wakes, as scene data is.
-    template <class T>
-    T& place(const std::string& name, const std::function<void(T&)>& configure = {}) {
-        auto& obj = engine().createObject(name);
-        obj.setActive(false);
-        auto& c = obj.addComponent<T>();
-        if (configure) configure(c);
-        obj.setActive(true);
-        return c;
-    }
-
     platform::ironsource::IronSourceSdk& ironSource() { return engine().service<platform::ironsource::IronSourceSdk>(); }
     platform::admob::AdMobSdk& admob() { return engine().service<platform::admob::AdMobSdk>(); }
     platform::AnalyticsRecorder& recorder() { return engine().service<platform::AnalyticsRecorder>(); }

@@ -21,17 +21,6 @@ protected:
         rewards::registerOperations(engine().operations());
     }
 
-    // A component configured before it wakes, as scene data is.
-    template <class T>
-    T& place(const std::string& name, const std::function<void(T&)>& configure = {}) {
-        auto& obj = engine().createObject(name);
-        obj.setActive(false);
-        auto& c = obj.addComponent<T>();
-        if (configure) configure(c);
-        obj.setActive(true);
-        return c;
-    }
-
     platform::AnalyticsRecorder& recorder() { return engine().service<platform::AnalyticsRecorder>(); }
     platform::FirebaseAnalytics& firebase() { return engine().service<platform::FirebaseAnalytics>(); }
     platform::GameAnalytics& ga() { return engine().service<platform::GameAnalytics>(); }

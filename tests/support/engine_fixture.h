@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -39,6 +40,17 @@ protected:
     void stepSeconds(double seconds, double dt = 1.0 / 60.0) {
         const int frames = static_cast<int>(std::llround(seconds / dt));
         stepFrames(frames, dt);
+    }
+
+    // A component configured before it wakes, as scene data is.
+    template <class T>
+    T& place(const std::string& name, const std::function<void(T&)>& configure = {}) {
+        auto& obj = engine().createObject(name);
+        obj.setActive(false);
+        auto& c = obj.addComponent<T>();
+        if (configure) configure(c);
+        obj.setActive(true);
+        return c;
     }
 
     TempDir dir_;
