@@ -129,18 +129,28 @@ private:
     std::atomic<bool> stopping_{false};
 };
 
-// A loopback port that nothing listens on.
-int closedPort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
-    return ntohs(addr.sin_port);
-}
+// A loopback port held bound but never listening, so connecting is refused and no server of a
+// test running alongside can take the port while this one uses it.
+class ClosedPort {
+public:
+    ClosedPort() : fd_(::socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        port_ = ntohs(addr.sin_port);
+    }
+    ~ClosedPort() { ::close(fd_); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
+
+private:
+    int fd_;
+    int port_ = 0;
+};
 
 class Fetcher : public Component {
 public:
@@ -231,7 +241,8 @@ TEST_F(HttpTest, EveryLimitEndsATransferWithAClearError) {
     slowWindow.lowSpeedTime = 200ms;
     HttpOptions smallCap;
     smallCap.maxBytes = 1000;
-    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    const ClosedPort closedPort;
+    const std::string closed = closedPort.url();
 
     struct Case {
         const char* name;
@@ -302,7 +313,8 @@ TEST_F(HttpTest, CallbacksArriveOnALaterFrameAndCanBeCancelled) {
     http().cancel(ticket); // a finished ticket is harmless
 
     // Requests waiting for delivery are capped; the next one fails at once instead of queueing.
-    const std::string closed = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+    const ClosedPort closedPort;
+    const std::string closed = closedPort.url();
     int answered = 0;
     for (std::size_t i = 0; i < Http::kMaxRequests; ++i) http().get(closed, [&](HttpResult) { ++answered; });
     std::optional<HttpResult> extra;
