@@ -4,6 +4,7 @@
 #include "app/modes.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
+#include "render/ad_screen.h"
 #include "render/default_layers.h"
 #include "render/screenshot.h"
 #include "render/window.h"
@@ -27,6 +28,7 @@ int runPlay(const Options& options, std::ostream& out, std::ostream& err) {
                 else content::boot(*engine, options.contentDir);
                 addPlayLayers(window, *engine);
                 if (options.screenshot.empty()) {
+                    render::leaveAdsToThePlayer(*engine);
                     window.run();
                 } else {
                     // Simulated frames, so the same command gives the same picture on any machine.

@@ -84,6 +84,9 @@ public:
     // joins the frame from then on. Services outlive the scenes, so components may reach them to the end.
     template <class T>
     T& service();
+    // The service T if something has made it; null otherwise (and none is made).
+    template <class T>
+    T* findService() const;
 
     void addSystem(System& system) { systems_.push_back(&system); }
     void removeSystem(System& system);
@@ -204,6 +207,12 @@ T& Engine::service() {
         slot = made;
     }
     return *static_cast<T*>(slot.get());
+}
+
+template <class T>
+T* Engine::findService() const {
+    const std::size_t id = detail::typeSlot<T>();
+    return id < services_.size() ? static_cast<T*>(services_[id].get()) : nullptr;
 }
 
 template <class F>

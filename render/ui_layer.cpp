@@ -124,6 +124,20 @@ bool UiLayer::handleEvent(const SDL_Event& event) {
         ImGui::SetCurrentContext(impl_->context);
         ImGui_ImplSDL2_ProcessEvent(&event);
     }
+    if (ad_) {
+        switch (event.type) {
+        case SDL_KEYDOWN:
+            if (!event.key.repeat && (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER))
+                closeAd(engine_, *ad_);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (event.cbutton.button == SDL_CONTROLLER_BUTTON_A) closeAd(engine_, *ad_);
+            return true;
+        case SDL_MOUSEWHEEL:
+        case SDL_FINGERDOWN: return true;
+        default: break;
+        }
+    }
     switch (event.type) {
     case SDL_MOUSEMOTION:
         pointer_ = toPixels(event.motion.x, event.motion.y);
@@ -151,6 +165,7 @@ bool UiLayer::handleEvent(const SDL_Event& event) {
 
 bool UiLayer::press(const Vec2& pixels) {
     pointer_ = pixels;
+    if (ad_) return pressAd(pixels);
     const UiItem* hit = hitTest(items_, pixels);
     if (!hit) return false;
     pressing_ = true;
@@ -179,6 +194,7 @@ bool UiLayer::release(const Vec2& pixels) {
     lastClicked_ = false;
     if (!pressing_) return false;
     pressing_ = false;
+    if (adClosePressed_ || ad_) return releaseAd(pixels);
     if (dragging_) {
         drag(pixels);
         dragging_.reset();
@@ -192,6 +208,23 @@ bool UiLayer::release(const Vec2& pixels) {
     return true;
 }
 
+// A press on the ad lands on the ad, wherever it is; a press and release on its close button ends it.
+bool UiLayer::pressAd(const Vec2& pixels) {
+    pressing_ = true;
+    pressed_.reset();
+    dragging_.reset();
+    adClosePressed_ = ad_->closeButton.contains(pixels);
+    return true;
+}
+
+bool UiLayer::releaseAd(const Vec2& pixels) {
+    const bool onClose = adClosePressed_ && ad_ && ad_->closeButton.contains(pixels);
+    adClosePressed_ = false;
+    pressed_.reset();
+    if (onClose) lastClicked_ = closeAd(engine_, *ad_);
+    return true;
+}
+
 bool UiLayer::clickAt(const Vec2& pixels) {
     if (!press(pixels)) return false;
     release(pixels);
@@ -199,6 +232,7 @@ bool UiLayer::clickAt(const Vec2& pixels) {
 }
 
 bool UiLayer::tapNearestMarker() {
+    if (ad_) return false;
     const Vec2 middle{static_cast<float>(width_) / 2.0f, static_cast<float>(height_) / 2.0f};
     const UiItem* best = nullptr;
     float bestDistance = 0.0f;
@@ -234,6 +268,10 @@ void UiLayer::draw(int width, int height) {
     width_ = width;
     height_ = height;
     items_ = collectUi(engine_, width, height);
+    const std::uint64_t before = ad_ ? ad_->id : 0;
+    ad_ = shownAd(engine_, width, height);
+    if (ad_ && (ad_->id != before || ad_->remaining > adSeconds_)) adSeconds_ = ad_->remaining;
+    banners_ = shownBanners(engine_, width, height);
     if (!impl_->context) return;
     ImGui::SetCurrentContext(impl_->context);
     impl_->dropStaleTextures();
@@ -360,8 +398,60 @@ void UiLayer::draw(int width, int height) {
             break;
         }
     }
+    drawAd(height);
     ImGui::Render();
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+void UiLayer::drawAd(int height) {
+    ImGuiIO& io = ImGui::GetIO();
+    const Vec2 scale{io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f,
+                     io.DisplayFramebufferScale.y > 0 ? 1.0f / io.DisplayFramebufferScale.y : 1.0f};
+    const auto pt = [&](const Vec2& p) { return ImVec2(p.x * scale.x, p.y * scale.y); };
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    ImFont* font = impl_->font;
+    const float unit = static_cast<float>(height) / kUiReferenceHeight;
+    const auto centred = [&](const std::string& text, float size, const ImVec2& lo, const ImVec2& hi, const Color& c) {
+        const ImVec2 extent = font->CalcTextSizeA(size, FLT_MAX, 0.0f, text.c_str());
+        list->AddText(font, size, ImVec2((lo.x + hi.x - extent.x) / 2.0f, (lo.y + hi.y - extent.y) / 2.0f), imColor(c),
+                      text.c_str());
+    };
+    const Color ink{0.95f, 0.95f, 0.92f, 1.0f};
+
+    for (const AdBanner& banner : banners_) {
+        const ImVec2 lo = pt(banner.box.min), hi = pt(banner.box.max);
+        list->AddRectFilled(lo, hi, imColor(Color{0.93f, 0.93f, 0.9f, 0.96f}));
+        list->AddRect(lo, hi, imColor(Color{0.55f, 0.55f, 0.5f, 1.0f}), 0.0f, 0, std::max(1.0f, unit));
+        centred("Ad", std::clamp((hi.y - lo.y) * 0.45f, 10.0f, 28.0f * unit), lo, hi, Color{0.3f, 0.3f, 0.3f, 1.0f});
+    }
+    if (!ad_) return;
+    const AdScreen& ad = *ad_;
+    const ImVec2 lo = pt(ad.panel.min), hi = pt(ad.panel.max);
+    list->AddRectFilledMultiColor(lo, hi, imColor(Color{0.10f, 0.14f, 0.24f, 1.0f}), imColor(Color{0.10f, 0.14f, 0.24f, 1.0f}),
+                                  imColor(Color{0.03f, 0.04f, 0.08f, 1.0f}), imColor(Color{0.03f, 0.04f, 0.08f, 1.0f}));
+    const float midY = (lo.y + hi.y) / 2.0f;
+    centred(ad.title, 54.0f * unit * scale.y, ImVec2(lo.x, midY - 120.0f * unit), ImVec2(hi.x, midY - 40.0f * unit), ink);
+    centred(ad.network == AdScreen::Network::AdMob ? "AdMob test ad" : "ironSource test ad", 26.0f * unit * scale.y,
+            ImVec2(lo.x, midY - 40.0f * unit), ImVec2(hi.x, midY), Color{0.7f, 0.75f, 0.85f, 1.0f});
+    // The countdown as a ring that empties, with its words under it.
+    const ImVec2 ring((lo.x + hi.x) / 2.0f, midY + 90.0f * unit);
+    const float radius = 44.0f * unit;
+    const float shownFor = static_cast<float>(std::max(ad.remaining, 0.0));
+    list->AddCircle(ring, radius, imColor(Color{1.0f, 1.0f, 1.0f, 0.2f}), 48, 6.0f * unit);
+    if (shownFor > 0.0f && adSeconds_ > 0.0) {
+        const float turn = std::min(shownFor / static_cast<float>(adSeconds_), 1.0f) * 6.2831853f;
+        list->PathArcTo(ring, radius, -1.5707964f, -1.5707964f + std::max(turn, 0.2f), 48);
+        list->PathStroke(imColor(Color{0.98f, 0.78f, 0.25f, 1.0f}), 0, 6.0f * unit);
+    }
+    centred(ad.countdown, 30.0f * unit * scale.y, ImVec2(lo.x, ring.y + radius + 10.0f * unit),
+            ImVec2(hi.x, ring.y + radius + 60.0f * unit), ink);
+
+    const ImVec2 blo = pt(ad.closeButton.min), bhi = pt(ad.closeButton.max);
+    const bool hovered = ad.closeButton.contains(pointer_);
+    list->AddRectFilled(blo, bhi, imColor(hovered ? Color{0.35f, 0.38f, 0.45f, 1.0f} : Color{0.22f, 0.24f, 0.3f, 1.0f}),
+                        8.0f * unit);
+    list->AddRect(blo, bhi, imColor(Color{1.0f, 1.0f, 1.0f, 0.7f}), 8.0f * unit, 0, std::max(1.0f, 1.5f * unit));
+    centred(ad.closeLabel, 28.0f * unit * scale.y, blo, bhi, ink);
 }
 
 } // namespace render

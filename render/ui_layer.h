@@ -9,6 +9,11 @@
 // drawn last, which is what the player saw, and a hit presses its button through Button::click, the path
 // the driver's click takes, so what a player cannot press (inactive, not interactable, under a group that
 // forbids it) cannot be pressed here either.
+//
+// A full-screen ad of the simulated networks is drawn over everything (render/ad_screen.h) and takes every
+// press, key and controller button until it ends: only its close button does anything (Return and a
+// controller's A press it too, as a controller has no pointer).
+#include "render/ad_screen.h"
 #include "render/ui_items.h"
 #include "render/window.h"
 
@@ -34,6 +39,7 @@ public:
     bool tapNearestMarker();
     // What was drawn last.
     const std::vector<UiItem>& items() const { return items_; }
+    const std::optional<AdScreen>& ad() const { return ad_; }
 
 private:
     struct Impl;
@@ -45,7 +51,15 @@ private:
     engine::Engine& engine_;
     SDL_Window* window_ = nullptr;
     std::unique_ptr<Impl> impl_;
+    bool pressAd(const engine::Vec2& pixels);
+    bool releaseAd(const engine::Vec2& pixels);
+    void drawAd(int height);
+
     std::vector<UiItem> items_;
+    std::optional<AdScreen> ad_; // the full-screen ad drawn last
+    std::vector<AdBanner> banners_;
+    bool adClosePressed_ = false;
+    double adSeconds_ = 0.0; // the countdown's length, as first seen, for the ring that empties
     int width_ = 0, height_ = 0;
     engine::Ref<engine::Button> pressed_;
     engine::Ref<engine::Slider> dragging_;

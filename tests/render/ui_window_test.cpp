@@ -1,5 +1,6 @@
 // The UI in a real window under a virtual display: what the game shows is drawn where its layout puts it,
 // and a mouse click on a drawn button runs its operation.
+#include "render/ad_screen.h"
 #include "render/input_layer.h"
 #include "render/ui_layer.h"
 
@@ -209,6 +210,48 @@ TEST_F(UiWindowTest, AKeyHeldInTheWindowMovesTheAnimalAndEscapePausesThroughTheP
     key(SDLK_ESCAPE, false);
     play(0.1);
     EXPECT_FALSE(engine().find("pauseMenu")) << "and closes the pause menu again";
+}
+
+TEST_F(UiWindowTest, AShownAdCoversTheGameUntilThePlayerClosesItAndPaysOnlyWhenWatchedOut) {
+    ok(R"({"cmd":"set_prefs","prefs":{"AbilityNo0":{"type":"int","value":0}}})");
+    startLevelOne();
+    // What the level's start showed ends by itself; from here on the player closes every ad.
+    for (int i = 0; i < 600 && ui->ad(); ++i) window->frame(1.0 / 60.0);
+    ASSERT_FALSE(ui->ad());
+    render::leaveAdsToThePlayer(engine());
+    const auto abilityCharges = [&] { return engine().prefs().getInt("AbilityNo0"); };
+    const auto askForVideo = [&] {
+        ok(R"({"cmd":"click","name":"fireEffectButton"})");
+        for (int i = 0; i < 300 && !ui->ad(); ++i) window->frame(1.0 / 60.0);
+        return ui->ad().has_value();
+    };
+    const auto fire = drawn("fireEffectButton");
+    ASSERT_TRUE(fire);
+
+    ASSERT_TRUE(askForVideo()) << "an empty ability asks for a rewarded video, drawn over the game";
+    EXPECT_TRUE(ui->ad()->rewarded);
+    int w = 0, h = 0;
+    auto pixels = window->readPixels(w, h);
+    const std::size_t middle = (static_cast<std::size_t>(h / 2) * w + static_cast<std::size_t>(w / 2)) * 4;
+    EXPECT_GT(pixels[middle + 2], pixels[middle]) << "the ad's own backdrop, not the world";
+    mouseClick(centre(*fire));
+    EXPECT_TRUE(ui->ad()) << "a press on the game under the ad does nothing";
+    const auto close = ui->ad()->closeButton;
+    mouseClick((close.min + close.max) * 0.5f);
+    play(0.5);
+    EXPECT_FALSE(ui->ad()) << "the close button ends the ad at once";
+    EXPECT_EQ(abilityCharges(), 0) << "closed before its countdown ran out: no reward";
+
+    play(1.0);
+    ASSERT_TRUE(askForVideo());
+    for (int i = 0; i < 600 && ui->ad() && ui->ad()->remaining > 0.0; ++i) window->frame(1.0 / 60.0);
+    play(1.0);
+    ASSERT_TRUE(ui->ad()) << "a player's ad stays on screen after its countdown until closed";
+    key(SDLK_RETURN, true);
+    key(SDLK_RETURN, false);
+    play(0.5);
+    EXPECT_FALSE(ui->ad());
+    EXPECT_EQ(abilityCharges(), 2) << "watched out and closed with Return: the charges arrive";
 }
 
 } // namespace
