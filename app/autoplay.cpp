@@ -6,6 +6,7 @@
 #include "app/autoplay_ads.h"
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
+#include "app/record.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
@@ -82,8 +83,11 @@ public:
     }
 
     ResultTable play() {
-        if (options_.contentDir.empty()) content::boot(engine_);
-        else content::boot(engine_, options_.contentDir);
+        {
+            const auto boot = engine_.gameCode();
+            if (options_.contentDir.empty()) content::boot(engine_);
+            else content::boot(engine_, options_.contentDir);
+        }
         // The bot plays the game, not the network: the device stays online, so no blocker freezes a run.
         engine_.service<engine::Application>().setInternetReachability(
             engine::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -473,10 +477,31 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
         err << "pounce: cannot start: " << e.what() << "\n";
         return kStartupFailed;
     }
+    // A bot's run repeats exactly, so that two runs of one seed can be compared and a recording replayed.
+    makeDeterministic(*engine, kAutoplayClockStart);
+    std::unique_ptr<RunWatcher> watcher;
+    if (!options.recordFile.empty() || options.hashEvery > 0) {
+        addGameHashParts(*engine);
+        watcher = std::make_unique<RunWatcher>(*engine);
+        watcher->printHashes(options.hashEvery, &err);
+        std::string why;
+        if (!options.recordFile.empty() &&
+            !watcher->record(options.recordFile,
+                             captureHeader(*engine, options, "autoplay", kAutoplayClockStart, options.hashEvery), &why)) {
+            err << "pounce: autoplay: --record: " << why << "\n";
+            return kStartupFailed;
+        }
+    }
     try {
         const ResultTable table = playAutoplay(*engine, options, out, limits);
         const int chosen = options.freeMode ? 1 : options.levels.last - options.levels.first + 1;
         engine->quit();
+        if (watcher) {
+            if (std::string why; !watcher->finish(&why)) {
+                err << "pounce: autoplay: --record: " << why << "\n";
+                return kGameFailed;
+            }
+        }
         if (!out) return kGameFailed;
         engine::Prefs& store = engine->prefs();
         if (!store.retryPending()) {
