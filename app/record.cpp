@@ -178,6 +178,7 @@ Header captureHeader(engine::Engine& engine, const Options& options, std::string
     h.freeMode = options.freeMode;
     h.attempts = options.attempts;
     h.memoryMb = engine.service<engine::Application>().systemMemorySize();
+    h.offline = engine.config().offline;
     h.clockStart = clockStart;
     h.hashEvery = hashEvery > 0 ? hashEvery : kRecordHashEvery;
     h.content = contentDigests(options.contentDir.empty() ? content::dataDirectory() : options.contentDir);
@@ -255,6 +256,7 @@ bool RunWatcher::record(const std::filesystem::path& file, const Header& header,
     h["seed"] = header.seed;
     h["options"] = {{"levels", header.levels}, {"free", header.freeMode}, {"attempts", header.attempts}};
     h["memory_mb"] = header.memoryMb;
+    h["offline"] = header.offline;
     h["clock_start"] = header.clockStart;
     h["ads_auto_end"] = header.adsAutoEnd;
     h["hash_every"] = header.hashEvery;

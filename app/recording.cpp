@@ -74,7 +74,7 @@ std::string hexText(const JsonFields& f, std::string_view name) {
 
 Header readHeader(const nlohmann::json& node, const JsonPlace& place) {
     JsonFields f(node, place, "", "the recording's header",
-                 {"recording", "version", "mode", "seed", "options", "memory_mb", "clock_start", "ads_auto_end",
+                 {"recording", "version", "mode", "seed", "options", "memory_mb", "offline", "clock_start", "ads_auto_end",
                   "content", "networks", "profile", "files", "hash_every"});
     if (f.string("recording") != "pounce") f.fail("recording", "must be \"pounce\": this is not a recording of the game");
     const long long version = f.integer("version", 1, 1'000'000);
@@ -92,6 +92,7 @@ Header readHeader(const nlohmann::json& node, const JsonPlace& place) {
     h.freeMode = o.boolean("free", false);
     h.attempts = static_cast<int>(o.integer("attempts", 1, 100, 1));
     h.memoryMb = static_cast<int>(f.integer("memory_mb", 0, 1 << 30));
+    h.offline = f.boolean("offline", false);
     h.clockStart = f.integer("clock_start", 0, std::numeric_limits<std::int64_t>::max() / 2);
     h.adsAutoEnd = f.boolean("ads_auto_end", true);
     h.hashEvery = static_cast<int>(f.integer("hash_every", 1, 1'000'000));
@@ -267,7 +268,7 @@ Recording readRecording(std::istream& in, const std::string& origin) {
         ++lineNo;
         const JsonPlace place(origin, fmt::format("line {}", lineNo));
         if (text.empty()) continue;
-        if (r.end) place.fail("", "comes after the end line");
+        if (r.end) throw RecordingError(fmt::format("{}: line {}: comes after the end line", origin, lineNo));
         nlohmann::json node;
         try {
             node = engine::parseJsonGuarded(text, kMaxRecordingLine, kMaxDepth);

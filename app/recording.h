@@ -68,6 +68,7 @@ struct Header {
     bool freeMode = false;
     int attempts = 1;
     int memoryMb = 0;
+    bool offline = false;
     std::int64_t clockStart = 0;
     bool adsAutoEnd = true;
     int hashEvery = 60;

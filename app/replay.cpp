@@ -153,6 +153,7 @@ private:
         config.seed = h.seed;
         config.echoLevel = options_.logLevel;
         config.memoryMb = h.memoryMb;
+        config.offline = h.offline;
         engine_ = std::make_unique<engine::Engine>(std::move(config));
         engine::Engine& e = *engine_;
         for (const auto& [key, v] : h.profile) {
