@@ -17,9 +17,12 @@ namespace content {
 
 void install(engine::Engine& engine) { install(engine, dataDirectory()); }
 
-void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
+void install(engine::Engine& engine, const std::filesystem::path& dataDir) { install(engine, ContentSources{dataDir, {}}); }
+
+void install(engine::Engine& engine, const ContentSources& sources) {
     // The data first: a file with a mistake stops the game here, before anything is registered or built.
-    auto data = std::make_shared<const GameData>(loadGameData(dataDir));
+    auto data = std::make_shared<const GameData>(
+        loadGameData(sources.dataDir.empty() ? dataDirectory() : sources.dataDir, sources.settingsFile));
 
     profile::registerOperations(engine.operations());
     rewards::registerOperations(engine.operations());
@@ -36,8 +39,10 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
 
 void boot(engine::Engine& engine) { boot(engine, dataDirectory()); }
 
-void boot(engine::Engine& engine, const std::filesystem::path& dataDir) {
-    install(engine, dataDir);
+void boot(engine::Engine& engine, const std::filesystem::path& dataDir) { boot(engine, ContentSources{dataDir, {}}); }
+
+void boot(engine::Engine& engine, const ContentSources& sources) {
+    install(engine, sources);
     engine.scenes().loadScene(0);
 }
 
