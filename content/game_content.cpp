@@ -9,6 +9,7 @@
 #include "menus/operations.h"
 #include "platform/loading/operations.h"
 #include "profile/operations.h"
+#include "promo/operations.h"
 #include "rewards/operations.h"
 
 #include <memory>
@@ -27,6 +28,7 @@ void install(engine::Engine& engine, const std::filesystem::path& dataDir) {
     menus::registerOperations(engine.operations());
     platform::loading::registerOperations(engine.operations());
     ads::registerOperations(engine.operations());
+    promo::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", [data](engine::Scene& scene) { buildSplash(scene, *data); });
     engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });
