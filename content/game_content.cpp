@@ -9,6 +9,7 @@
 #include "menus/operations.h"
 #include "platform/loading/operations.h"
 #include "profile/operations.h"
+#include "promo/operations.h"
 #include "rewards/operations.h"
 
 #include <memory>
@@ -30,6 +31,7 @@ void install(engine::Engine& engine, const ContentSources& sources) {
     menus::registerOperations(engine.operations());
     platform::loading::registerOperations(engine.operations());
     ads::registerOperations(engine.operations());
+    promo::registerOperations(engine.operations());
 
     engine.scenes().addToBuild("Splash", [data](engine::Scene& scene) { buildSplash(scene, *data); });
     engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });
