@@ -53,6 +53,7 @@ Driver::Driver(engine::Engine& engine) : engine_(engine) {
     addUiCommands();
     addDeviceCommands();
     addAdsCommands();
+    addPromoInspectors();
 }
 
 void Driver::boot(const std::filesystem::path& contentDir) { boot(content::ContentSources{contentDir, {}}); }

@@ -148,6 +148,8 @@ private:
     void addDeviceCommands();
     // ads: the simulated networks' answers and the ad side's state (driver_ads.cpp).
     void addAdsCommands();
+    // What the promotion placements show, in the "object" reply (driver_promo.cpp).
+    void addPromoInspectors();
     // Frames of dt() needed for `seconds` of real time, refused beyond frameLimit().
     long long framesFor(const Request& request, std::string_view field, double seconds) const;
 

@@ -22,6 +22,7 @@
 #include "ads/ad_keys.h"
 #include "ads/admob_settings.h"
 #include "menus/menu_links.h"
+#include "promo/promo_settings.h"
 
 #include <string>
 #include <string_view>
@@ -39,12 +40,12 @@ struct StoreOfferDef {
 
 // Where each promotion placement fetches its descriptor.
 struct PromoAddresses {
-    std::string selfCrossPromo;
-    std::string nativeAds;
-    std::string iconLink;
-    std::string gameLink2;
-    std::string gameLink3;
-    std::string moreApps;
+    std::string selfCrossPromo = promo::settings::kSelfCrossPromoUrl;
+    std::string nativeAds = promo::settings::kNativeAdsUrl;
+    std::string iconLink = promo::settings::kIconLinkUrl;
+    std::string gameLink2 = promo::settings::kGameLink2Url;
+    std::string gameLink3 = promo::settings::kGameLink3Url;
+    std::string moreApps = promo::settings::kMoreAppsUrl;
 };
 
 struct BuildSettings {

@@ -59,6 +59,13 @@ TEST(StoreData, TheShippedFilesLoad) {
     EXPECT_EQ(data.settings.appOpenAdUnitId, fallback.appOpenAdUnitId);
     EXPECT_EQ(data.settings.ironSourceAppKey, fallback.ironSourceAppKey);
     EXPECT_EQ(data.settings.consentTestDeviceId, fallback.consentTestDeviceId);
+    for (const auto& [shippedUrl, own] : {std::pair{data.settings.promo.selfCrossPromo, fallback.promo.selfCrossPromo},
+                                          {data.settings.promo.nativeAds, fallback.promo.nativeAds},
+                                          {data.settings.promo.iconLink, fallback.promo.iconLink},
+                                          {data.settings.promo.gameLink2, fallback.promo.gameLink2},
+                                          {data.settings.promo.gameLink3, fallback.promo.gameLink3},
+                                          {data.settings.promo.moreApps, fallback.promo.moreApps}})
+        EXPECT_EQ(shippedUrl, own);
 }
 
 TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
