@@ -5,6 +5,7 @@
 #include "promo_server.h"
 
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/ui.h"
 #include "promo/promo_placements.h"
 
