@@ -6,11 +6,13 @@
 #include "app/autoplay_ads.h"
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
+#include "app/modes.h"
 #include "app/record.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/scene.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
@@ -35,8 +37,6 @@ using profile::PrefsManager;
 
 namespace {
 
-constexpr int kGameFailed = 1;
-constexpr int kStartupFailed = 2;
 constexpr int kNotSaved = 3;
 constexpr int kCheckEvery = 10; // frames between two looks at the progress and the screens (and menu clicks)
 
@@ -83,10 +83,12 @@ public:
     }
 
     ResultTable play() {
+        // The bot never needs the internet: HTTP reaches this machine alone, so promotion placements pointed at
+        // the real servers fail at once instead of waiting on them (a local server given by --settings works).
+        engine_.service<engine::Http>().setLoopbackOnly(true);
         {
             const auto boot = engine_.gameCode();
-            if (options_.contentDir.empty()) content::boot(engine_);
-            else content::boot(engine_, options_.contentDir);
+            content::boot(engine_, contentSources(options_));
         }
         // The bot plays the game, not the network: the device stays online, so no blocker freezes a run.
         engine_.service<engine::Application>().setInternetReachability(
@@ -470,6 +472,7 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
     }
     config.seed = options.seed;
     config.echoLevel = options.logLevel;
+    config.offline = options.offline;
     std::unique_ptr<engine::Engine> engine;
     try {
         engine = std::make_unique<engine::Engine>(std::move(config));
@@ -479,6 +482,7 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
     }
     // A bot's run repeats exactly, so that two runs of one seed can be compared and a recording replayed.
     makeDeterministic(*engine, kAutoplayClockStart);
+    engine->service<engine::Http>().setLoopbackOnly(true); // as the session sets it, before the header tells it
     std::unique_ptr<RunWatcher> watcher;
     if (!options.recordFile.empty() || options.hashEvery > 0) {
         addGameHashParts(*engine);

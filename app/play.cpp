@@ -49,8 +49,7 @@ int runPlay(const Options& options, std::ostream& out, std::ostream& err) {
                 }
                 {
                     const auto boot = engine->gameCode();
-                    if (options.contentDir.empty()) content::boot(*engine);
-                    else content::boot(*engine, options.contentDir);
+                    content::boot(*engine, contentSources(options));
                 }
                 addPlayLayers(window, *engine);
                 if (options.screenshot.empty()) {

@@ -34,8 +34,7 @@ namespace {
 constexpr std::size_t kFlushBytes = 256 * 1024;
 constexpr std::uintmax_t kMaxContentFile = 64u << 20;
 constexpr std::uintmax_t kMaxDataFile = 4u << 20;
-// Data-directory files the game reads at start besides the store.
-constexpr std::string_view kDataFiles[] = {platform::StatisticsLibrary::kPreferencesFile};
+constexpr std::uintmax_t kMaxDataFiles = 32u << 20;
 
 using Kind = engine::OutsideEvent::Kind;
 
@@ -171,6 +170,7 @@ Profile currentProfile(engine::Engine& engine) {
 
 Header captureHeader(engine::Engine& engine, const Options& options, std::string mode, std::int64_t clockStart,
                      int hashEvery) {
+    const std::filesystem::path recordFile = options.recordFile;
     Header h;
     h.mode = std::move(mode);
     h.seed = options.seed;
@@ -179,6 +179,7 @@ Header captureHeader(engine::Engine& engine, const Options& options, std::string
     h.attempts = options.attempts;
     h.memoryMb = engine.service<engine::Application>().systemMemorySize();
     h.offline = engine.config().offline;
+    h.loopbackOnly = engine.service<engine::Http>().loopbackOnly();
     h.clockStart = clockStart;
     h.hashEvery = hashEvery > 0 ? hashEvery : kRecordHashEvery;
     h.content = contentDigests(options.contentDir.empty() ? content::dataDirectory() : options.contentDir);
@@ -192,14 +193,28 @@ Header captureHeader(engine::Engine& engine, const Options& options, std::string
         networks["ironsource"][std::string(platform::ironsource::toString(f))] = behaviourJson(ironsource.behaviour(f));
     h.networks = std::move(networks);
     h.profile = currentProfile(engine);
-    for (const std::string_view name : kDataFiles) {
-        const auto path = engine.config().dataDir / name;
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) > kMaxDataFile) continue;
-        std::ifstream in(path, std::ios::binary);
+    // Every file the game keeps in the data directory but the store and the event log: the statistics
+    // library's preferences, the promotion caches.
+    std::error_code ec;
+    std::uintmax_t total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(engine.config().dataDir, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (!entry.is_regular_file(ec) || name.starts_with("profile.sqlite3") || name == platform::AnalyticsRecorder::kFileName ||
+            entry.path() == recordFile)
+            continue;
+        const auto size = entry.file_size(ec);
+        if (ec || size > kMaxDataFile || total + size > kMaxDataFiles) continue;
+        total += size;
+        std::ifstream in(entry.path(), std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        h.files.emplace(std::string(name), text.str());
+        h.files.emplace(name, text.str());
+    }
+    if (!options.settingsFile.empty()) {
+        std::ifstream in(options.settingsFile, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        h.settings = text.str();
     }
     return h;
 }
@@ -257,13 +272,17 @@ bool RunWatcher::record(const std::filesystem::path& file, const Header& header,
     h["options"] = {{"levels", header.levels}, {"free", header.freeMode}, {"attempts", header.attempts}};
     h["memory_mb"] = header.memoryMb;
     h["offline"] = header.offline;
+    h["loopback_only"] = header.loopbackOnly;
+    if (header.settings) h["settings"] = *header.settings;
     h["clock_start"] = header.clockStart;
     h["ads_auto_end"] = header.adsAutoEnd;
     h["hash_every"] = header.hashEvery;
     h["content"] = header.content;
     h["networks"] = header.networks;
     h["profile"] = profileJson(header.profile);
-    h["files"] = header.files;
+    nlohmann::ordered_json files = nlohmann::ordered_json::object();
+    for (const auto& [name, bytes] : header.files) files[name] = base64Encode(bytes);
+    h["files"] = std::move(files);
     line(h);
     auto answered = [this](const platform::admob::NetworkAnswer& a) {
         line(nlohmann::ordered_json{{"f", frame_.load()}, {"answer", answerJson(a)}});

@@ -74,7 +74,8 @@ std::string hexText(const JsonFields& f, std::string_view name) {
 
 Header readHeader(const nlohmann::json& node, const JsonPlace& place) {
     JsonFields f(node, place, "", "the recording's header",
-                 {"recording", "version", "mode", "seed", "options", "memory_mb", "offline", "clock_start", "ads_auto_end",
+                 {"recording", "version", "mode", "seed", "options", "memory_mb", "offline", "loopback_only", "settings",
+                  "clock_start", "ads_auto_end",
                   "content", "networks", "profile", "files", "hash_every"});
     if (f.string("recording") != "pounce") f.fail("recording", "must be \"pounce\": this is not a recording of the game");
     const long long version = f.integer("version", 1, 1'000'000);
@@ -93,6 +94,8 @@ Header readHeader(const nlohmann::json& node, const JsonPlace& place) {
     h.attempts = static_cast<int>(o.integer("attempts", 1, 100, 1));
     h.memoryMb = static_cast<int>(f.integer("memory_mb", 0, 1 << 30));
     h.offline = f.boolean("offline", false);
+    h.loopbackOnly = f.boolean("loopback_only", false);
+    if (f.has("settings")) h.settings = f.string("settings");
     h.clockStart = f.integer("clock_start", 0, std::numeric_limits<std::int64_t>::max() / 2);
     h.adsAutoEnd = f.boolean("ads_auto_end", true);
     h.hashEvery = static_cast<int>(f.integer("hash_every", 1, 1'000'000));
@@ -102,7 +105,18 @@ Header readHeader(const nlohmann::json& node, const JsonPlace& place) {
         h.networks = *n;
     }
     h.profile = readProfile(f.required("profile"), place, "profile");
-    if (const auto* files = f.find("files")) h.files = readTexts(*files, place, "files");
+    if (const auto* files = f.find("files")) {
+        h.files = readTexts(*files, place, "files");
+        for (auto& [name, bytes] : h.files) {
+            if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
+                f.fail("files", "names \"" + name + "\", which is not a file of the data directory");
+            try {
+                bytes = base64Decode(bytes);
+            } catch (const std::invalid_argument& e) {
+                f.fail("files." + name, e.what());
+            }
+        }
+    }
     return h;
 }
 

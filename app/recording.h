@@ -4,9 +4,10 @@
 // The first line is the header: what the run started from. Every later line carries "f", the frame it
 // belongs to, in the order things happened:
 //   {"recording":"pounce","version":1,"mode":"autoplay","seed":1,"options":{...},"memory_mb":7936,
-//    "clock_start":1700000000,"ads_auto_end":true,"content":{"levels.json":"<digest>",...},
+//    "offline":false,"loopback_only":true,"settings":"<the --settings file's text>","clock_start":1700000000,
+//    "ads_auto_end":true,"hash_every":60,"content":{"levels.json":"<digest>",...},
 //    "networks":{"admob":{"banner":{...},...},"ironsource":{...}},"profile":{KEY:{"type":"int","value":3}},
-//    "files":{"statistics_preferences.json":"<text>"},"hash_every":60}
+//    "files":{"statistics_preferences.json":"<base64>","icon_Ads.json":"<base64>",...}}
 //   {"f":1,"dt":0.016666666666666666,"n":240}      frames 1-240, each of that real length
 //   {"f":241,"in":"axis","name":"Horizontal","value":0.5}     outside input made before frame 241
 //   {"f":241,"in":"click","target":{"scene":"MenuScene","path":[3,0,1],"object":"PlayButtonClick"}}
@@ -69,13 +70,15 @@ struct Header {
     int attempts = 1;
     int memoryMb = 0;
     bool offline = false;
+    bool loopbackOnly = false;
+    std::optional<std::string> settings; // the text of the --settings file, when one was given
     std::int64_t clockStart = 0;
     bool adsAutoEnd = true;
     int hashEvery = 60;
     std::map<std::string, std::string> content; // data file name -> digest
     nlohmann::json networks = nlohmann::json::object();
     Profile profile;
-    std::map<std::string, std::string> files; // data-directory file -> text
+    std::map<std::string, std::string> files; // data-directory file (the store and the event log aside) -> bytes
 };
 
 // Where a clicked button is: the scene (by load order, with its name), the child indices from the scene's

@@ -141,10 +141,7 @@ private:
             return depart("the game data differ from the recording's: " + diff);
         if (dir_.path().empty()) return depart("cannot make a throwaway data directory for the replay");
         for (const auto& [name, text] : h.files) {
-            // Only plain names of files the game keeps at the top of its data directory.
-            if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
-                return depart(fmt::format("the recording names a data file \"{}\" outside the data directory", name));
-            std::ofstream out(dir_.path() / name, std::ios::binary);
+            std::ofstream out(dir_.path() / name, std::ios::binary); // names checked by the reader
             out << text;
             if (!out) return depart(fmt::format("cannot write {} for the replay", name));
         }
@@ -154,6 +151,7 @@ private:
         config.echoLevel = options_.logLevel;
         config.memoryMb = h.memoryMb;
         config.offline = h.offline;
+        config.loopbackOnly = h.loopbackOnly;
         engine_ = std::make_unique<engine::Engine>(std::move(config));
         engine::Engine& e = *engine_;
         for (const auto& [key, v] : h.profile) {
@@ -232,10 +230,17 @@ private:
             window_ = std::make_unique<render::Window>(e, wo);
             if (std::string why; !window_->open(&why)) return depart("no window for the replay: " + why);
         }
+        content::ContentSources sources{options_.contentDir, {}};
+        if (h.settings) {
+            // Outside the data directory, as the player's --settings file was.
+            sources.settingsFile = settingsDir_.path() / "settings.json";
+            std::ofstream out(sources.settingsFile, std::ios::binary);
+            out << *h.settings;
+            if (!out) return depart("cannot write the recording's settings file for the replay");
+        }
         {
             const auto quiet = e.gameCode();
-            if (options_.contentDir.empty()) content::boot(e);
-            else content::boot(e, options_.contentDir);
+            content::boot(e, sources);
         }
         if (window_) render::addViewLayers(*window_, e);
 
@@ -366,6 +371,7 @@ private:
     const Recording& rec_;
     const ReplayOptions& options_;
     TempDir dir_;
+    TempDir settingsDir_;
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<render::Window> window_;
     std::unique_ptr<RunWatcher> watcher_;

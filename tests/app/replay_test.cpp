@@ -1,20 +1,17 @@
-// Runs that repeat: two bot runs of one seed alike to the byte (another seed not), a recorded run played
-// again to the same profile and event log, and a recording edited by hand refused or caught where it departs.
+// Runs that repeat: two bot runs of one seed alike to the byte (another seed not) and the recording of one
+// played again to the same profile and event log; a recording edited by hand refused or caught where it
+// departs. (A recorded session of purchases, a rewarded video and a promotion refresh: tests/flows.)
 #include "app/autoplay.h"
 #include "app/record.h"
 #include "app/recording.h"
 #include "app/replay.h"
 
-#include "../app/driver_fixture.h"
-#include "engine/application.h"
 #include "engine/engine.h"
 #include "platform/ads_sdk/admob_sdk.h"
 #include "platform/ads_sdk/ironsource_sdk.h"
 #include "temp_dir.h"
 
 #include <gtest/gtest.h>
-
-#include "content/level_data.h"
 
 #include <fstream>
 #include <functional>
@@ -71,6 +68,7 @@ BotRun autoplayRun(std::uint64_t seed, app::LevelRange levels, const std::filesy
     config.dataDir = dir.path();
     config.seed = seed;
     config.echoLevel = engine::LogLevel::Off;
+    config.loopbackOnly = true; // as the session makes it
     engine::Engine e(config);
     varyNetworks(e);
     app::makeDeterministic(e, app::kAutoplayClockStart);
@@ -136,76 +134,6 @@ TEST(Determinism, TwoBotRunsOfOneSeedAreAlikeToTheByteAndReplayWhileAnotherSeedD
     const auto firstHash = [](const std::string& lines) { return lines.substr(0, lines.find('\n')); };
     EXPECT_NE(firstHash(other.hashes), firstHash(a.hashes));
     EXPECT_NE(other.log, a.log);
-}
-
-// A scripted visit of the menus by clicks, recorded: an animal bought with coins, another tried through a
-// rewarded video the simulated network shows, the level it leads to.
-class RecordedRunTest : public testing_support::DriverFixture {
-protected:
-    void click(const std::string& name) { ok(R"({"cmd":"click","name":")" + name + "\"}"); }
-    void until(const std::string& what, const std::string& name, double timeout) {
-        const auto r = ok(R"({"cmd":"until",")" + what + R"(":")" + name + R"(","timeout":)" + std::to_string(timeout) + "}");
-        ASSERT_EQ(r["reached"], true) << "no " << name << " within " << timeout << " s";
-        ok(R"({"cmd":"step"})");
-    }
-
-    void record(const std::filesystem::path& file) {
-        const auto roster = content::loadGameData(content::dataDirectory()).roster;
-        ASSERT_GE(roster.size(), 3u);
-        ASSERT_EQ(roster[2].videos, 0) << "the third animal is one to try";
-        coins = roster[1].price + 10;
-        engine().prefs().setInt("COINSEARNED", coins);
-        varyNetworks(engine());
-        app::makeDeterministic(engine(), app::kAutoplayClockStart);
-        app::addGameHashParts(engine());
-        watcher = std::make_unique<app::RunWatcher>(engine());
-        app::Options options;
-        options.seed = engine().config().seed;
-        std::string why;
-        ASSERT_TRUE(watcher->record(file, app::captureHeader(engine(), options, "play", app::kAutoplayClockStart, 30), &why))
-            << why;
-        {
-            const auto boot = engine().gameCode();
-            driver.boot();
-        }
-        engine().service<engine::Application>().setInternetReachability(
-            engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-        until("scene", "MenuScene", 30);
-        click("AcceptPolicy");
-        click("PlayButtonClick");
-        click("ModeSelection");
-        click("ChallangeMode0");
-        click("1");
-        click("nextBtn");
-        click("unlockPlayerButton"); // bought with coins
-        click("nextBtn");
-        click("tryButton"); // a rewarded video for a try
-        until("active", "UnlockPanel", 20);
-        click("OffUnlockPanel");
-        until("scene", "GamePlay", 20);
-        ok(R"({"cmd":"advance","seconds":5})");
-        engine().quit();
-        ASSERT_TRUE(watcher->finish(&why)) << why;
-    }
-
-    std::unique_ptr<app::RunWatcher> watcher;
-    int coins = 0;
-};
-
-TEST_F(RecordedRunTest, APurchaseAndARewardedVideoReplayToTheSameProfileAndEventLog) {
-    const TempDir dir("pounce-replay-file");
-    const auto file = dir.path() / "menus.rec";
-    record(file);
-    const std::string text = readFile(file);
-    EXPECT_NE(text.find(R"("request":"show")"), std::string::npos) << "a video was shown by the network";
-    const Profile end = app::currentProfile(engine());
-    ASSERT_TRUE(end.contains("player1"));
-    EXPECT_EQ(end.at("player1").i, 1) << "the animal was bought";
-    EXPECT_EQ(end.at("COINSEARNED").i, 10);
-
-    const app::ReplayReport replayed = replayFile(file);
-    EXPECT_TRUE(replayed.same) << replayed.departure;
-    EXPECT_EQ(replayed.events, watcher->events());
 }
 
 // A short recorded run (the first level) and edits of it: refused with the line and field, or replayed
