@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <stdexcept>
+#include <tuple>
 #include <utility>
 
 namespace app {
@@ -104,6 +105,9 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
         cli.add_subcommand("drive", "Read JSON commands on standard input, one a line; reply on standard output");
     bool driveWindow = false;
     drive->add_flag("--window", driveWindow, "Open the window too, so that the screenshot command works");
+    std::string storeTrace;
+    auto* storeTraceOption = drive->add_option(
+        "--store-trace", storeTrace, "Append a JSON line for each commit of the profile store to this file");
 
     try {
         cli.parse(argc, argv);
@@ -114,10 +118,11 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     }
 
     // An empty directory would quietly fall back to the default (or the current directory): refuse it.
-    for (const auto& [option, value] :
-         {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir}})
+    for (const auto& [option, value, what] :
+         {std::tuple{dataDirOption, &dataDir, "directory"}, std::tuple{contentDirOption, &contentDir, "directory"},
+          std::tuple{storeTraceOption, &storeTrace, "file"}})
         if (option->count() > 0 && value->empty()) {
-            err << "pounce: " << option->get_name() << " must name a directory, got an empty text\n";
+            err << "pounce: " << option->get_name() << " must name a " << what << ", got an empty text\n";
             return {std::nullopt, kUsageError};
         }
 
@@ -142,6 +147,7 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     options.screenshot = screenshot;
     options.screenshotAfter = screenshotAfter;
     options.window = driveWindow;
+    options.storeTrace = storeTrace;
     if (!dataDir.empty()) {
         options.dataDir = dataDir;
         options.dataDirGiven = true;

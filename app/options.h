@@ -39,6 +39,7 @@ struct Options {
     std::filesystem::path screenshot;
     double screenshotAfter = 3.0;
     bool window = false; // drive: with the window open (for screenshots)
+    std::filesystem::path storeTrace; // drive: every commit of the store, as JSON lines (app/store_trace.h)
 };
 
 // $XDG_DATA_HOME/pounce, else $HOME/.local/share/pounce; nothing when neither gives an absolute path.
