@@ -10,7 +10,7 @@ namespace {
 // Every wait is bounded: a driver reply comes within this much wall time or the game counts as hung.
 constexpr std::chrono::milliseconds kHangAfter{60'000};
 constexpr int kLastLevelOfFirstSet = 20;
-constexpr int kAnimals = 8;
+constexpr int kAnimals = 10; // the roster's, content/data/animals.json
 constexpr int kQualities[] = {1, 3, 6};
 
 int prefInt(const nlohmann::json& prefs, const std::string& key, int fallback) {
@@ -153,9 +153,13 @@ void Script::purchase() {
     if (locked == 0 || prefInt(before, "COINSEARNED", 0) < 2000) return freshPlayer();
     toMenu();
     if (!chooseLevel(1)) return;
-    const int steps = std::uniform_int_distribution<int>(1, kAnimals - 1)(random_);
+    // A random start, then on to the first animal for sale.
+    const int steps = std::uniform_int_distribution<int>(0, kAnimals - 1)(random_);
     for (int i = 0; i < steps; ++i) click("nextBtn");
-    if (!shown("unlockPlayerButton") || !click("unlockPlayerButton")) return;
+    bool forSale = shown("unlockPlayerButton");
+    for (int i = 0; i < kAnimals && !forSale; ++i) forSale = click("nextBtn") && shown("unlockPlayerButton");
+    if (!forSale) return freshPlayer(); // nothing left to buy that the game offers
+    if (!click("unlockPlayerButton")) return;
     if (shown("successPannel")) ++counts_.purchases;
 }
 
@@ -185,7 +189,11 @@ void Script::levelEnd() {
     if (prefInt(before, "UNLOCKLEVEL", 1) > kLastLevelOfFirstSet) return freshPlayer();
     const int level = std::bernoulli_distribution(0.7)(random_) ? open : std::uniform_int_distribution<int>(1, open)(random_);
     toMenu();
-    if (!chooseLevel(level) || !click("Play")) return;
+    if (!chooseLevel(level)) return;
+    // The selection opens on the animal chosen last, which a fresh player may no longer own.
+    bool playable = shown("Play");
+    for (int i = 0; i < kAnimals && !playable; ++i) playable = click("nextBtn") && shown("Play");
+    if (!playable || !click("Play")) return;
     if (!until({{"scene", "GamePlay"}}, 30)) return;
     if (!until({{"active", "ObjectivePanelMain"}}, 20)) return;
     click("DisableObjectivePanel");
