@@ -75,14 +75,16 @@ DataCheck checkDataDir(const fs::path& dir, const std::vector<CacheRule>& rules)
             checkEvents(path, check);
             continue;
         }
-        const CacheRule* rule = nullptr;
-        for (const auto& r : rules)
-            if (name.starts_with(r.prefix) && name.ends_with(r.suffix) && name.size() >= r.prefix.size() + r.suffix.size())
-                rule = &r;
+        bool ruled = false, known = false;
         const std::string body = slurp(path);
-        if (rule) {
+        for (const auto& r : rules)
+            if (name.starts_with(r.prefix) && name.ends_with(r.suffix) && name.size() >= r.prefix.size() + r.suffix.size()) {
+                ruled = true;
+                known = known || r.versions.contains(body);
+            }
+        if (ruled) {
             ++check.cacheFiles;
-            if (!rule->versions.contains(body))
+            if (!known)
                 check.torn.push_back(relative + ": " + std::to_string(body.size()) +
                                      " bytes that are none of the versions the server sent");
         } else if (name.ends_with(".json")) {

@@ -11,7 +11,8 @@
 
 namespace soak {
 
-// Cache files named `prefix`...`suffix` must hold exactly one of `versions` (what the server ever sent).
+// Cache files named `prefix`...`suffix` must hold exactly one of `versions` (what the server ever sent);
+// where several rules name a file, one of them must know its contents.
 struct CacheRule {
     std::string prefix;
     std::string suffix;

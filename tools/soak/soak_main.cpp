@@ -1,6 +1,9 @@
 // pounce_soak: kills the game at random moments, again and again, and checks that nothing it had reported
 // saved is lost and no file it keeps is torn. `make soak` runs it; see tools/soak/soak_run.h.
+#include "promo_server.h"
 #include "soak_run.h"
+
+#include <fmt/format.h>
 
 #include <CLI/CLI.hpp>
 
@@ -47,6 +50,21 @@ int main(int argc, char** argv) {
     }
     options.workDir = workDir;
     try {
+        // Every placement downloads from here; half the starts find a newer version to refresh their cache with.
+        soak::PromoServer promo;
+        fs::create_directories(options.workDir);
+        const fs::path settings = options.workDir / "promo-settings.json";
+        promo.writeSettings(settings);
+        options.extraArgs = {"--settings", settings.string()};
+        options.cacheRules = [&] { return promo.cacheRules(); };
+        options.beforeRun = [&](std::mt19937_64& random) {
+            if (std::bernoulli_distribution(0.5)(random)) promo.bump();
+        };
+        options.report = [&] {
+            return fmt::format("promotion refreshes: {} (descriptor downloads of a newer version); {} descriptor and "
+                               "{} icon downloads\n",
+                               promo.refreshes(), promo.descriptorRequests(), promo.iconRequests());
+        };
         const soak::SoakCounts counts = soak::runSoak(options, std::cout);
         const bool clean = counts.clean() && counts.kills == options.kills;
         if (fresh && clean && !keep) fs::remove_all(options.workDir);

@@ -132,14 +132,26 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
     PlayCounts play;
     std::mt19937_64 random(options.seed);
     std::set<std::string, std::less<>> written;
-    std::int64_t mark = 0;
+    // The marker: the last value the driver answered saved, and the last one sent, over all runs.
+    std::int64_t markAcknowledged = 0, markSent = 0;
 
     StoreFile start = readStoreFile(store);
     if (start.integrity != "ok") throw std::runtime_error("the store at " + store.string() + " fails its check: " + start.integrity);
     StoreState baseline = start.state;
     for (const auto& [key, value] : baseline) written.insert(key);
     if (const auto it = baseline.find("SoakMark"); it != baseline.end() && std::holds_alternative<int>(it->second))
-        mark = std::get<int>(it->second);
+        markAcknowledged = markSent = std::get<int>(it->second);
+
+    // Files already there when the soak starts are their own old versions.
+    std::vector<CacheRule> before;
+    if (std::error_code ec; fs::is_directory(data, ec))
+        for (const auto& entry : fs::directory_iterator(data, ec))
+            if (entry.is_regular_file(ec)) before.push_back({entry.path().filename().string(), "", {slurp(entry.path())}});
+    auto cacheRules = [&] {
+        std::vector<CacheRule> rules = options.cacheRules ? options.cacheRules() : std::vector<CacheRule>{};
+        rules.insert(rules.end(), before.begin(), before.end());
+        return rules;
+    };
 
     const auto began = Clock::now();
     const long maxRuns = 2L * options.kills + 20;
@@ -153,6 +165,7 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
             keepTrace = true;
         };
 
+        if (options.beforeRun) options.beforeRun(random);
         TraceWatch watch(traceFile);
         // Odd runs die at a random moment, a quarter of them early (the store opening, the splash's first
         // writes); even runs right after a commit was announced, while the store is most likely writing.
@@ -181,10 +194,11 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
                                          "--log-level",  "error"};
         args.insert(args.end(), options.extraArgs.begin(), options.extraArgs.end());
         Outcome outcome = Outcome::Killed;
-        std::int64_t markAcknowledged = 0, markSent = 0;
         {
             GameProcess game(options.pounce, args, errFile);
             Script player(game, random, play, trigger);
+            player.lastMarkAcknowledged = markAcknowledged;
+            player.lastMarkSent = markSent;
             if (options.echo) player.echo = &out;
             for (const auto& [action, weight] : options.actions) player.addAction(action, weight);
             try {
@@ -205,7 +219,7 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
                     counts.unexplained += static_cast<long>(loaded.unexplained.size());
                 }
                 player.reachMenu();
-                player.play(mark);
+                player.play();
             } catch (const Stopped& stopped) {
                 outcome = stopped.outcome;
             }
@@ -218,7 +232,6 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
                                     lastLines(slurp(errFile), 10)));
                 (outcome == Outcome::Hung ? counts.hangs : counts.exits)++;
             }
-            mark = std::max(mark, player.lastMarkSent);
             markAcknowledged = player.lastMarkAcknowledged;
             markSent = player.lastMarkSent;
         }
@@ -263,7 +276,7 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
         counts.unexplained += static_cast<long>(verdict.unexplained.size());
         counts.tornCommits += static_cast<long>(verdict.tornCommits);
 
-        const DataCheck files = checkDataDir(data, options.cacheRules ? options.cacheRules() : std::vector<CacheRule>{});
+        const DataCheck files = checkDataDir(data, cacheRules());
         for (const auto& text : files.torn) finding("torn: " + text);
         for (const auto& text : files.notes)
             if (notesSeen.insert(text).second) out << fmt::format("run {}: note: {}\n", run, text);
@@ -293,9 +306,10 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
     out << fmt::format("integrity failures: {}; games that ended by themselves: {}, hung: {}\n", counts.integrityFailures,
                        counts.exits, counts.hangs);
     out << fmt::format("scripted play: {} purchases, {} unlocks, {} rewards, {} level ends, {} settings, "
-                       "{} promotion refreshes, {} soak writes, {} refused steps\n",
-                       play.purchases, play.unlocks, play.rewards, play.levelEnds, play.settings, play.promoRefreshes,
+                       "{} promotion pages, {} soak writes, {} refused steps\n",
+                       play.purchases, play.unlocks, play.rewards, play.levelEnds, play.settings, play.promoPages,
                        play.markers, play.failedSteps);
+    if (options.report) out << options.report();
     return counts;
 }
 

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <random>
+#include <string>
 #include <iosfwd>
 #include <vector>
 
@@ -24,6 +26,10 @@ struct SoakOptions {
     std::vector<std::string> extraArgs; // for pounce drive (a settings file, say)
     // Rules for the cache files of the data directory (what the promotion server sent).
     std::function<std::vector<CacheRule>()> cacheRules;
+    // Before each start of the game (the promotion server publishes a new version, say).
+    std::function<void(std::mt19937_64&)> beforeRun;
+    // Lines added to the closing counts.
+    std::function<std::string()> report;
     // Actions added to the scripted play, with their weights.
     std::vector<std::pair<std::function<void(Script&)>, int>> actions;
     bool verbose = false;

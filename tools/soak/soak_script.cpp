@@ -86,11 +86,11 @@ void Script::toMenu() {
     if (shown("PrivacyDialog")) click("AcceptPolicy");
 }
 
-void Script::play(std::int64_t firstMark) {
-    lastMarkSent = lastMarkAcknowledged = firstMark;
+void Script::play() {
     using Action = void (Script::*)();
     const std::pair<Action, int> own[] = {{&Script::settings, 2}, {&Script::purchase, 2}, {&Script::reward, 2},
-                                          {&Script::levelEnd, 3}, {&Script::marker, 2}};
+                                          {&Script::levelEnd, 3}, {&Script::marker, 2},
+                                          {&Script::promoPage, 1}};
     int total = 0;
     for (const auto& [action, weight] : own) total += weight;
     for (const auto& [action, weight] : extra_) total += weight;
@@ -117,6 +117,14 @@ void Script::marker() {
         lastMarkAcknowledged = mark;
         ++counts_.markers;
     }
+}
+
+// The more-apps page shows from the promotion cache, which the game refreshes at its start.
+void Script::promoPage() {
+    toMenu();
+    if (!click("MoreGamesEvent")) return;
+    send({{"cmd", "step"}, {"frames", 10}});
+    ++counts_.promoPages;
 }
 
 void Script::settings() {

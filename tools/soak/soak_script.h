@@ -29,7 +29,7 @@ struct PlayCounts {
     long rewards = 0;         // videos watched for coins, calendar claims, doubled pay-outs
     long levelEnds = 0;       // complete or failed screens left for the menu
     long settings = 0;        // quality and sound changes
-    long promoRefreshes = 0;  // promotion pages opened and refreshed against the loopback server
+    long promoPages = 0;      // the more-apps page opened
     long markers = 0;         // the soak's own writes, answered saved
     long failedSteps = 0;     // commands the game refused (ok:false) or waits that timed out
 };
@@ -42,14 +42,15 @@ public:
 
     // One command; the reply, or Stopped thrown.
     Json send(const Json& command);
-    // Soak marker writes: `SoakMark` counts up; the last value answered saved, the last value sent.
+    // Soak marker writes: `SoakMark` counts up from lastMarkSent; the last value answered saved, the last
+    // value sent (both carried over from the runs before by the caller).
     std::int64_t lastMarkAcknowledged = 0;
     std::int64_t lastMarkSent = 0;
 
     // From the boot to the main menu: network on, full-screen ads that do not cover the menus, the policy.
     void reachMenu();
     // Runs random actions until the game stops (throws Stopped).
-    [[noreturn]] void play(std::int64_t firstMark);
+    [[noreturn]] void play();
 
     // Extra actions (the promotion refresh, when a server is there), with their weight among the others.
     void addAction(std::function<void(Script&)> action, int weight);
@@ -71,6 +72,7 @@ private:
     void reward();
     void levelEnd();
     void marker();
+    void promoPage();
     void freshPlayer();
     bool chooseLevel(int level);
 
