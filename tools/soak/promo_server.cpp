@@ -20,6 +20,8 @@
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 namespace soak {
@@ -35,6 +37,7 @@ const Placement kPlacements[] = {{"selfCrossPromo", promo::kSelfCrossPromoFiles}
                                  {"iconLink", promo::kIconLinkFiles},             {"gameLink2", promo::kGameLink2Files},
                                  {"gameLink3", promo::kGameLink3Files},           {"moreApps", promo::kMoreAppsFiles}};
 constexpr int kAppsPerDescriptor = 3;
+constexpr int kGames = 4; // per placement, three of them listed at a time
 
 // A PNG of noise drawn from `seed`: no two icons are the same bytes, and at some kilobytes each a kill
 // can land inside the write of one.
@@ -70,6 +73,7 @@ struct PromoServer::Impl {
     std::map<std::string, std::set<std::string>> sent;   // cache file family -> bodies sent
     std::map<std::string, std::string> familyOfPath;     // path -> cache file family
     std::map<std::string, int> versionOfPath;            // descriptor path -> its version
+    std::map<std::string, std::string> idOfIcon;         // icon path -> the game it stands for
     std::map<std::string, int> newestSent;               // descriptor path -> newest version sent
     long refreshes = 0, descriptorRequests = 0, iconRequests = 0;
 
@@ -84,12 +88,14 @@ struct PromoServer::Impl {
             const Placement& p = kPlacements[n];
             nlohmann::json apps = nlohmann::json::array();
             for (int slot = 0; slot < kAppsPerDescriptor; ++slot) {
-                const std::string icon = fmt::format("/icons/{}-{}-v{}.png", p.setting, slot, version);
-                routes[icon] = iconPng(static_cast<unsigned>((version * 16 + static_cast<int>(n)) * 4 + slot));
+                // The games move between places from one version to the next, as a maker's list does.
+                const int game = (slot + version) % kGames;
+                const std::string icon = fmt::format("/icons/{}-game{}-v{}.png", p.setting, game, version);
+                const std::string id = fmt::format("com.maker.{}_game{}", p.setting, game);
+                routes[icon] = iconPng(static_cast<unsigned>((version * 16 + static_cast<int>(n)) * 8 + game));
                 familyOfPath[icon] = iconFamily(p);
-                apps.push_back({{"AppTitle", fmt::format("Game {} of {}", slot, p.setting)},
-                                {"IconUrl", url(icon)},
-                                {"Id", fmt::format("com.maker.{}_game{}", p.setting, slot)}});
+                idOfIcon[icon] = id;
+                apps.push_back({{"AppTitle", fmt::format("Game {} of {}", game, p.setting)}, {"IconUrl", url(icon)}, {"Id", id}});
             }
             const std::string path = fmt::format("/{}.json", p.setting);
             routes[path] = nlohmann::json{{"Version", version}, {"AppsList-Android", apps}}.dump();
@@ -162,6 +168,42 @@ std::vector<CacheRule> PromoServer::cacheRules() const {
         rules.push_back({p.files.iconPrefix, ".png", bodies(Impl::iconFamily(p))});
     }
     return rules;
+}
+
+std::vector<std::string> PromoServer::staleIcons(const std::filesystem::path& dataDir) const {
+    auto slurp = [](const std::filesystem::path& file) {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    };
+    std::vector<std::string> stale;
+    std::lock_guard lock(impl_->mutex);
+    for (const Placement& p : kPlacements) {
+        std::error_code ec;
+        if (!std::filesystem::exists(dataDir / p.files.descriptorFile, ec)) continue;
+        const auto desc = nlohmann::json::parse(slurp(dataDir / p.files.descriptorFile), nullptr, false);
+        if (!desc.is_object() || !desc.contains("AppsList-Android") || !desc["AppsList-Android"].is_array()) continue;
+        const auto& apps = desc["AppsList-Android"];
+        for (std::size_t i = 0; i < apps.size(); ++i) {
+            const std::filesystem::path icon = dataDir / fmt::format("{}{}.png", p.files.iconPrefix, i);
+            if (!apps[i].is_object() || !apps[i].contains("IconUrl") || !apps[i]["IconUrl"].is_string() ||
+                !std::filesystem::exists(icon, ec))
+                continue;
+            // Any version's icon of the game listed at this place will do; another game's never.
+            const auto& id = apps[i].value("Id", std::string());
+            const std::string held = slurp(icon);
+            std::string from = fmt::format("bytes of digest {:x}", std::hash<std::string>{}(held));
+            bool belongs = false;
+            for (const auto& [path, body] : impl_->routes)
+                if (body == held) {
+                    from = path;
+                    belongs = belongs || impl_->idOfIcon[path] == id;
+                }
+            if (!belongs)
+                stale.push_back(fmt::format("{} of descriptor version {} (place of {}) holds {}", icon.filename().string(),
+                                            desc.value("Version", 0), id, from));
+        }
+    }
+    return stale;
 }
 
 long PromoServer::refreshes() const {

@@ -28,6 +28,10 @@ public:
     // What each cache file may hold: one of the bodies sent for it.
     std::vector<CacheRule> cacheRules() const;
 
+    // Icon files of `dataDir` that hold no icon of the game their cached descriptor lists at their place
+    // (any version of that game's icon will do): one text each, naming the file and what it holds.
+    std::vector<std::string> staleIcons(const std::filesystem::path& dataDir) const;
+
     // Descriptor downloads that brought a placement a version no earlier download had.
     long refreshes() const;
     long descriptorRequests() const;

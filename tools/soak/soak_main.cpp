@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
         promo.writeSettings(settings);
         options.extraArgs = {"--settings", settings.string()};
         options.cacheRules = [&] { return promo.cacheRules(); };
+        options.mismatched = [&](const fs::path& data) { return promo.staleIcons(data); };
         options.beforeRun = [&](std::mt19937_64& random) {
             if (std::bernoulli_distribution(0.5)(random)) promo.bump();
         };

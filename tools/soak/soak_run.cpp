@@ -285,6 +285,13 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
         counts.leftovers = static_cast<long>(files.leftovers);
         counts.eventTails += files.eventsTornTail;
 
+        if (options.mismatched) {
+            const auto mismatched = options.mismatched(data);
+            for (const auto& text : mismatched) finding("mismatched: " + text);
+            counts.mismatchedFiles += static_cast<long>(mismatched.size());
+            counts.mismatchKills += !mismatched.empty();
+        }
+
         baseline = file.state;
         if (!keepTrace) fs::remove(traceFile);
         if (options.verbose || counts.kills % 25 == 0)
@@ -303,6 +310,9 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
     out << fmt::format("torn files: {} (in {} cache file checks); event logs cut at their last line: {}; "
                        "temporaries left by kills: {}\n",
                        counts.tornFiles, counts.cacheChecks, counts.eventTails, counts.leftovers);
+    if (options.mismatched)
+        out << fmt::format("icons of another game than their descriptor lists at their place: {} (after {} kills)\n",
+                           counts.mismatchedFiles, counts.mismatchKills);
     out << fmt::format("integrity failures: {}; games that ended by themselves: {}, hung: {}\n", counts.integrityFailures,
                        counts.exits, counts.hangs);
     out << fmt::format("scripted play: {} purchases, {} unlocks, {} rewards, {} level ends, {} settings, "

@@ -28,6 +28,9 @@ struct SoakOptions {
     std::function<std::vector<CacheRule>()> cacheRules;
     // Before each start of the game (the promotion server publishes a new version, say).
     std::function<void(std::mt19937_64&)> beforeRun;
+    // Files that are each whole but do not belong together (an icon of another game than its cached
+    // descriptor lists at its place), one text each.
+    std::function<std::vector<std::string>(const std::filesystem::path&)> mismatched;
     // Lines added to the closing counts.
     std::function<std::string()> report;
     // Actions added to the scripted play, with their weights.
@@ -45,9 +48,10 @@ struct SoakCounts {
     long tornFiles = 0, cacheChecks = 0, leftovers = 0, eventTails = 0;
     long integrityFailures = 0, traceErrors = 0;
     long loadChecks = 0;
+    long mismatchedFiles = 0, mismatchKills = 0;
     bool clean() const {
         return lostWrites == 0 && unexplained == 0 && tornCommits == 0 && tornFiles == 0 && integrityFailures == 0 &&
-               exits == 0 && hangs == 0 && traceErrors == 0;
+               exits == 0 && hangs == 0 && traceErrors == 0 && mismatchedFiles == 0;
     }
 };
 
