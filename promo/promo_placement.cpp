@@ -31,6 +31,12 @@ struct IconSlot {
     IconSlot& operator=(const IconSlot&) = delete;
 };
 
+// Services of the engine a component lives in (non-template, so the template's code reads plainly).
+engine::Files& filesOf(const engine::Component& c) { return c.engine().service<engine::Files>(); }
+engine::Http& httpOf(const engine::Component& c) { return c.engine().service<engine::Http>(); }
+engine::Application& appOf(engine::Engine& e) { return e.service<engine::Application>(); }
+engine::Images& imagesOf(const engine::Component& c) { return c.engine().service<engine::Images>(); }
+
 } // namespace
 
 void setShown(engine::GameObject* object, bool shown) {
@@ -74,7 +80,7 @@ void DescriptorPlacement<Desc>::checkForUpdates() {
 
 template <class Desc>
 engine::Routine DescriptorPlacement<Desc>::DownloadJsonDescriptor() {
-    auto& http = engine().service<engine::Http>();
+    auto& http = httpOf(*this);
     engine::HttpResult got = co_await http.get(configFileUrl, limited(http, settings::kMaxDescriptorBytes));
     if (!got.ok) co_return; // no network or a server error: what is cached stays in use
     logStep(traits_.log.downloaded, "Descriptor downloaded");
@@ -93,7 +99,7 @@ engine::Routine DescriptorPlacement<Desc>::acceptDownloaded(std::string response
     static_cast<CrossPromoDescriptor&>(desc) = std::move(*parsed);
     warnSkipped(desc);
 
-    auto& files = engine().service<engine::Files>();
+    auto& files = filesOf(*this);
     std::optional<Desc> cached;
     if (cacheFileExists()) {
         cached = readCache(&error);
@@ -131,7 +137,8 @@ engine::Routine DescriptorPlacement<Desc>::acceptDownloaded(std::string response
         if (files.exists(iconName(i)))
             if (auto removed = files.remove(iconName(i)); !removed) engine().log().error(removed.error());
     }
-    if (auto written = files.writeText(descriptorName(), responseJson); !written)
+    // Cache writes: atomic, but a crash may bring back the older file, which the next update replaces again.
+    if (auto written = files.writeText(descriptorName(), responseJson, engine::Files::Durability::Cache); !written)
         engine().log().error(std::string(traits_.className) + ": cannot keep the descriptor: " + written.error());
     _currentDesc = std::move(desc);
     co_await updateUI(replaceIcons);
@@ -157,7 +164,7 @@ engine::Routine DescriptorPlacement<Desc>::updateUI(bool forceReplace) {
     if (!_currentDesc) co_return;
     // A download accepted while this refresh waits replaces _currentDesc; this refresh finishes the one it began.
     const Desc desc = *_currentDesc;
-    auto& files = engine().service<engine::Files>();
+    auto& files = filesOf(*this);
     refreshBegins();
     for (const AppItem& app : desc.Items) {
         bool available = true;
@@ -188,19 +195,20 @@ engine::Routine DescriptorPlacement<Desc>::fetchIcon(AppItem app, bool* ok) {
     co_await engine::until([&busy] { return !busy; });
     IconSlot slot(busy);
 
-    auto& http = engine().service<engine::Http>();
+    auto& http = httpOf(*this);
     engine::HttpResult got = co_await http.get(app.IconUrl, limited(http, settings::kMaxIconBytes));
     if (!got.ok) co_return;
     std::string error;
     if (got.body.size() > settings::kMaxIconBytes) error = "larger than the icon limit";
-    else if (!engine::decodeImage(got.bytes(), engine().service<engine::Images>().limits(), &error) && error.empty())
+    else if (!engine::decodeImage(got.bytes(), imagesOf(*this).limits(), &error) && error.empty())
         error = "not an image";
     if (!error.empty()) {
         engine().log().warning(std::string(traits_.className) + ": icon " + std::to_string(app.index) +
                                " refused: " + error);
         co_return;
     }
-    if (auto written = engine().service<engine::Files>().writeBytes(iconName(app.index), got.bytes()); !written) {
+    if (auto written = filesOf(*this).writeBytes(iconName(app.index), got.bytes(), engine::Files::Durability::Cache);
+        !written) {
         engine().log().error(std::string(traits_.className) + ": cannot keep icon: " + written.error());
         co_return;
     }
@@ -215,7 +223,7 @@ std::function<void()> DescriptorPlacement<Desc>::getBtnAction(const std::string&
             e->log().warning(name + ": no store page address is set");
         };
     }
-    return [e, url = storePageUrl(storeDetailsUrl, id)] { e->service<engine::Application>().openURL(url); };
+    return [e, url = storePageUrl(storeDetailsUrl, id)] { appOf(*e).openURL(url); };
 }
 
 template <class Desc>
@@ -225,12 +233,12 @@ void DescriptorPlacement<Desc>::logStep(bool enabled, std::string_view text) {
 
 template <class Desc>
 bool DescriptorPlacement<Desc>::cacheFileExists() const {
-    return engine().service<engine::Files>().exists(descriptorName());
+    return filesOf(*this).exists(descriptorName());
 }
 
 template <class Desc>
 std::optional<Desc> DescriptorPlacement<Desc>::readCache(std::string* error) {
-    auto text = engine().service<engine::Files>().readText(descriptorName(), settings::kMaxDescriptorBytes);
+    auto text = filesOf(*this).readText(descriptorName(), settings::kMaxDescriptorBytes);
     if (!text) {
         *error = text.error();
         return std::nullopt;
@@ -246,7 +254,7 @@ std::optional<Desc> DescriptorPlacement<Desc>::readCache(std::string* error) {
 // the disk with them.
 template <class Desc>
 void DescriptorPlacement<Desc>::moveAside() {
-    auto& files = engine().service<engine::Files>();
+    auto& files = filesOf(*this);
     const std::string name = descriptorName();
     auto from = files.resolve(name);
     auto to = files.resolve(name + ".unreadable");
