@@ -64,6 +64,8 @@ struct CheckCase {
     std::optional<std::size_t> landed;
 };
 
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
 class SoakCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
 TEST_P(SoakCheckTest, TheFileHoldsTheAcknowledgedStateOrItWithTheInFlightCommitsWhole) {

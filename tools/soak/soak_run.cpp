@@ -237,7 +237,7 @@ SoakCounts runSoak(const SoakOptions& options, std::ostream& out) {
         }
         if (outcome == Outcome::Killed) {
             ++counts.kills;
-            ++(atCommit ? counts.commitKills : counts.randomKills);
+            ++(killAt ? counts.commitKills : counts.randomKills); // a run at a commit that never came ends on time
         }
 
         // What the game had acknowledged, against the file as the kill left it.
