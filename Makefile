@@ -4,7 +4,10 @@ JOBS ?= $(shell nproc)
 ARGS ?= play
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: run test build bench deps dev asan tsan clean
+# How many times `make soak` kills the game.
+SOAK_KILLS ?= 200
+
+.PHONY: run test build bench deps dev asan tsan clean soak
 
 deps:
 	./scripts/install-deps
@@ -36,6 +39,13 @@ test: dev asan tsan
 bench: build
 	cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+# Kills the game with SIGKILL at random moments of scripted play, SOAK_KILLS times, and checks after each kill
+# that no acknowledged write is lost, the store passes its integrity check and no cache file is torn.
+soak: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target pounce pounce_soak
+	./build/release/tools/pounce_soak --kills $(SOAK_KILLS)
 
 clean:
 	rm -rf build

@@ -6,6 +6,7 @@
 #include "app/play.h"
 #include "app/record.h"
 #include "app/replay.h"
+#include "app/store_trace.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
 #include "render/window.h"
@@ -98,8 +99,12 @@ int runSummary(const Options& options, std::ostream& out, std::ostream& err) {
 }
 
 int runDrive(const Options& options, std::istream& in, std::ostream& out, std::ostream& err) {
+    // Made before the engine, so that it still listens to the commits of the engine's end.
+    std::unique_ptr<StoreTrace> trace;
+    if (!options.storeTrace.empty() && !(trace = StoreTrace::open(options.storeTrace, err))) return kStartupFailed;
     auto engine = startEngine(options, err);
     if (!engine) return kStartupFailed;
+    if (trace) engine->prefs().setObserver(trace.get());
     try {
         Driver driver(*engine);
         std::unique_ptr<render::Window> window;

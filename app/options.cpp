@@ -122,6 +122,9 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
         cli.add_subcommand("drive", "Read JSON commands on standard input, one a line; reply on standard output");
     bool driveWindow = false;
     drive->add_flag("--window", driveWindow, "Open the window too, so that the screenshot command works");
+    std::string storeTrace;
+    auto* storeTraceOption = drive->add_option(
+        "--store-trace", storeTrace, "Append a JSON line for each commit of the profile store to this file");
 
     try {
         cli.parse(argc, argv);
@@ -134,10 +137,11 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     // An empty directory would quietly fall back to the default (or the current directory): refuse it.
     for (const auto& [option, value] :
          {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir},
-          std::pair{settingsOption, &settingsFile}})
+          std::pair{settingsOption, &settingsFile}, std::pair{storeTraceOption, &storeTrace}})
         if (option->count() > 0 && value->empty()) {
             err << "pounce: " << option->get_name() << " must name a "
-                << (option == settingsOption ? "file" : "directory") << ", got an empty text\n";
+                << (option == settingsOption || option == storeTraceOption ? "file" : "directory")
+                << ", got an empty text\n";
             return {std::nullopt, kUsageError};
         }
 
@@ -176,6 +180,7 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     }
     options.recordFile = recordFile;
     options.replayFile = replayFile;
+    options.storeTrace = storeTrace;
     if (!dataDir.empty()) {
         options.dataDir = dataDir;
         options.dataDirGiven = true;

@@ -44,6 +44,7 @@ struct Options {
     std::filesystem::path recordFile; // play, autoplay: write the run's recording there
     std::filesystem::path replayFile; // replay: the recording to play again
     int hashEvery = 0;                // > 0: a state hash on standard error after every that many frames
+    std::filesystem::path storeTrace; // drive: every commit of the store, as JSON lines (app/store_trace.h)
 };
 
 // $XDG_DATA_HOME/pounce, else $HOME/.local/share/pounce; nothing when neither gives an absolute path.

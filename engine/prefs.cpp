@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <bit>
 #include <chrono>
@@ -619,6 +620,8 @@ struct Prefs::Impl {
     // The file was removed or replaced: the next commit opens the path anew.
     bool reopen = false;
     std::chrono::steady_clock::time_point nextMoveCheck{};
+    PrefsObserver* observer = nullptr;
+    std::uint64_t commits = 0;
 
     Impl(fs::path path, Log& logRef, PrefsOptions chosen)
         : file(std::move(path)), log(logRef), options(checked(chosen)) {
@@ -718,6 +721,21 @@ struct Prefs::Impl {
         return false;
     }
 
+    // Tells the observer of the commit about to be tried, with the changes of `keys`; returns its number.
+    template <class Keys> std::uint64_t announce(const Keys& keys) {
+        if (!observer) return 0;
+        std::vector<PrefChange> changes;
+        for (const auto& key : keys) {
+            const auto it = values.find(key);
+            changes.push_back({std::string(key), it == values.end() ? std::nullopt : std::optional(it->second)});
+        }
+        observer->committing(++commits, changes);
+        return commits;
+    }
+    void announced(std::uint64_t id, bool saved) {
+        if (observer && id != 0) observer->committed(id, saved);
+    }
+
     void markPending(std::string_view key) {
         if (pending.find(key) == pending.end()) pending.emplace(key);
     }
@@ -731,6 +749,7 @@ struct Prefs::Impl {
         }
         const auto it = values.find(key);
         sqlite3_stmt* stmt = it == values.end() ? store.erase.get() : store.upsert.get();
+        const std::uint64_t id = announce(std::array{key});
         int rc = 0;
         {
             const auto hold = checkpointer->gate().forCommit();
@@ -743,14 +762,19 @@ struct Prefs::Impl {
             const std::string reason = describe(store.db.get(), rc);
             if (!sqlite3_get_autocommit(store.db.get())) sqlite3_exec(store.db.get(), "ROLLBACK", nullptr, nullptr, nullptr);
             markPending(key);
+            announced(id, false);
             failed("'" + std::string(key) + "'", reason);
             return answer(key);
         }
         const auto now = std::chrono::steady_clock::now();
+        bool moved = false;
         if (now >= nextMoveCheck) {
             nextMoveCheck = now + kMoveCheckInterval;
-            if (checkMoved()) retryPending();
+            moved = checkMoved();
         }
+        // A commit into a file that was removed is no save: the rewrite at the path is a commit of its own.
+        announced(id, !moved);
+        if (moved) retryPending();
         return answer(key);
     }
 
@@ -808,6 +832,7 @@ struct Prefs::Impl {
         }
         sqlite3* db = store.db.get();
         bool ok = false;
+        const std::uint64_t id = announce(pending);
         {
             const auto hold = checkpointer->gate().forCommit();
             ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -826,10 +851,12 @@ struct Prefs::Impl {
             if (!ok) {
                 const std::string reason = describe(db, sqlite3_extended_errcode(db));
                 if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+                announced(id, false);
                 failed(std::to_string(pending.size()) + " change" + (pending.size() == 1 ? "" : "s"), reason);
                 return false;
             }
         }
+        announced(id, true);
         if (outageLogged)
             log.info("profile store " + file.string() + " is written again (" + std::to_string(pending.size()) +
                      " pending change" + (pending.size() == 1 ? "" : "s") + " saved)");
@@ -918,6 +945,8 @@ std::vector<PrefEntry> Prefs::entries() const {
     std::sort(result.begin(), result.end(), [](const PrefEntry& a, const PrefEntry& b) { return a.key < b.key; });
     return result;
 }
+
+void Prefs::setObserver(PrefsObserver* observer) { impl_->observer = observer; }
 
 const std::filesystem::path& Prefs::file() const { return impl_->file; }
 

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -30,6 +32,23 @@ using PrefValue = std::variant<int, float, std::string>;
 struct PrefEntry {
     std::string key;
     PrefValue value;
+};
+
+// One key of a commit: its new value, or none when the commit deletes it.
+struct PrefChange {
+    std::string key;
+    std::optional<PrefValue> value;
+};
+
+// Hears each commit of the store as it is tried and how it ended, for tools that kill the game and then
+// check that whatever it reported saved is in the file. Called on the thread that writes.
+class PrefsObserver {
+public:
+    virtual ~PrefsObserver() = default;
+    // Before commit `id` is tried: every change it carries, applied together or not at all.
+    virtual void committing(std::uint64_t id, std::span<const PrefChange> changes) = 0;
+    // Once the file answered: `saved` when it holds the changes of commit `id`, false when they stay pending.
+    virtual void committed(std::uint64_t id, bool saved) = 0;
 };
 
 struct PrefsOptions {
@@ -88,6 +107,10 @@ public:
     std::uint64_t failedWriteCount() const;
     // Checkpoints the background thread has completed since the store opened.
     std::uint64_t checkpointCount() const;
+
+    // Tells `observer` (nullptr: nobody) of every commit from now on; it must outlive the store or be
+    // replaced first.
+    void setObserver(PrefsObserver* observer);
 
     // Every entry, ordered by key.
     std::vector<PrefEntry> entries() const;

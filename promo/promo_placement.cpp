@@ -122,6 +122,21 @@ engine::Routine DescriptorPlacement<Desc>::acceptDownloaded(std::string response
     } else {
         logStep(traits_.log.firstTime, "First time file load");
     }
+    // An icon file is numbered by its place in the list, so a place that now lists another game (or, with no
+    // cache to tell, any game) loses its old icon before the new list is kept. A refresh cut short by a kill,
+    // a quit or a scene change then leaves that place without an icon, which a later start fetches, never
+    // the picture of another game beside this one's title and store page.
+    auto idAt = [](const Desc& d, int place) -> std::optional<std::string> {
+        for (const AppItem& a : d.Items)
+            if (a.index == place) return a.Id;
+        return std::nullopt;
+    };
+    for (int i = 0; i < desc.AppsCount; ++i) {
+        const auto now = idAt(desc, i);
+        if (cached && now && idAt(*cached, i) == now) continue;
+        if (files.exists(iconName(i)))
+            if (auto removed = files.remove(iconName(i)); !removed) engine().log().error(removed.error());
+    }
     // Cache writes: atomic, but a crash may bring back the older file, which the next update replaces again.
     if (auto written = files.writeText(descriptorName(), responseJson, engine::Files::Durability::Cache); !written)
         engine().log().error(std::string(traits_.className) + ": cannot keep the descriptor: " + written.error());

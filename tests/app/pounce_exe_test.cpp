@@ -103,6 +103,31 @@ TEST_F(PounceExeTest, WithoutASubcommandItRunsFiveSecondsAndSaysWhatRan) {
     EXPECT_NE(r.out.find("profile: "), std::string::npos) << r.out;
 }
 
+TEST_F(PounceExeTest, TheStoreTraceHasEachCommitBeforeItIsTriedAndWhetherItWasSaved) {
+    const fs::path trace = dir.path() / "trace.jsonl";
+    const Outcome r = run("drive --data-dir " + dataDir() + " --store-trace '" + trace.string() + "'",
+                          R"({"cmd":"set_prefs","prefs":{"soak":{"type":"float","value":0.1},"s":{"type":"string","value":"a\nb"}}})" "\n"
+                          R"({"cmd":"quit"})" "\n");
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    // Commits of the game's own boot come first; the driver's writes are the last two, one commit each
+    // (set_prefs writes in the order the JSON object reads, by key).
+    std::vector<json> lines;
+    std::istringstream in(slurp(trace));
+    for (std::string line; std::getline(in, line);) lines.push_back(json::parse(line));
+    ASSERT_GE(lines.size(), 4u);
+    const auto n = lines.size();
+    const json stringCommit = lines[n - 4], floatCommit = lines[n - 2];
+    EXPECT_EQ(stringCommit["changes"], json::parse(R"([{"key":"s","type":"string","value":"a\nb"}])"));
+    EXPECT_EQ(lines[n - 3], json({{"commit", stringCommit["commit"]}, {"saved", true}}));
+    EXPECT_EQ(floatCommit["changes"], json::parse(R"([{"key":"soak","type":"float","value":0.10000000149011612}])"));
+    EXPECT_EQ(lines[n - 1], json({{"commit", floatCommit["commit"]}, {"saved", true}}));
+
+    const fs::path blocked = dir.path() / "in.txt" / "trace";
+    const Outcome refused = run("drive --data-dir " + dataDir() + " --store-trace '" + blocked.string() + "'", "");
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_NE(refused.err.find(blocked.string()), std::string::npos) << refused.err;
+}
+
 TEST_F(PounceExeTest, AnUnusableDataDirectoryOrBadUsageEndsWithAClearError) {
     // Tests run as root, so only a path under a regular file is sure to be unusable.
     const fs::path file = dir.path() / "plain-file";

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -396,6 +397,46 @@ TEST_F(PrefsTest, WritesToALockedFileStayPendingAndLandLaterWithoutTouchingOther
     EXPECT_EQ(reader.getInt("c"), 3);
     EXPECT_FALSE(reader.hasKey("gone"));
     EXPECT_EQ(reader.getInt("theirs"), 5) << "a row another process committed survives the retry";
+}
+
+// What an observer hears, as text: "3 begin a=1 -gone" then "3 saved" (or "3 pending").
+struct RecordingObserver : PrefsObserver {
+    std::vector<std::string> heard;
+    void committing(std::uint64_t id, std::span<const PrefChange> changes) override {
+        std::vector<std::string> parts;
+        for (const auto& change : changes)
+            parts.push_back(change.value ? change.key + "=" + std::to_string(std::get<int>(*change.value))
+                                         : "-" + change.key);
+        std::sort(parts.begin(), parts.end());
+        std::string line = std::to_string(id) + " begin";
+        for (const auto& part : parts) line += " " + part;
+        heard.push_back(line);
+    }
+    void committed(std::uint64_t id, bool saved) override {
+        heard.push_back(std::to_string(id) + (saved ? " saved" : " pending"));
+    }
+};
+
+TEST_F(PrefsTest, TheObserverHearsEachCommitBeforeItIsTriedAndWhetherItWasSaved) {
+    Prefs prefs(file, log);
+    RecordingObserver observer;
+    prefs.setObserver(&observer);
+    prefs.setInt("a", 1);
+    prefs.setInt("a", 1); // unchanged: no commit
+    prefs.setInt("gone", 2);
+    {
+        LockHolder other(file);
+        prefs.setInt("b", 3);
+        prefs.deleteKey("gone");
+    }
+    prefs.retryPending();
+    prefs.setObserver(nullptr);
+    prefs.setInt("c", 4);
+    // The pending keys go again in one commit with the write that joined them; the retry carries both.
+    const std::vector<std::string> expected = {"1 begin a=1",         "1 saved",   "2 begin gone=2", "2 saved",
+                                               "3 begin b=3",         "3 pending", "4 begin -gone b=3",
+                                               "4 pending",           "5 begin -gone b=3", "5 saved"};
+    EXPECT_EQ(observer.heard, expected);
 }
 
 // First column of the first row, as text; never checkpoints, so a journal stays where it is.

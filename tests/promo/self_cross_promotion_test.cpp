@@ -245,4 +245,25 @@ TEST_F(PanelTest, IconsThatFailToDownloadLeaveTheImageWithoutSpriteUntilALaterRu
     EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(6, 6, 2));
 }
 
+// A refresh stopped before its icons are in (the game killed or closed, the scene left) never leaves the picture
+// of another game at a place: the old icon of a place that lists another game goes when the new list is kept,
+// and the next start fetches what is missing.
+TEST_F(PanelTest, ARefreshCutShortLeavesNoPlaceWithTheIconOfAnotherGame) {
+    cacheOf(1, 2); // com.maker.game0 and com.maker.game1
+    server_.serve("/icon0.png", testing_support::promoIconPng(4, 4, 0), "image/png");
+    const std::string served = descriptor(2, {{"com.maker.game0", "/icon0.png"}, {"com.maker.other", "/other.png"}});
+    server_.serve("/promo.json", served);
+    server_.stall("/other.png");
+    panel();
+    ASSERT_TRUE(runUntil([&] { return read(icon(0)) == testing_support::promoIconPng(4, 4, 0); }));
+    EXPECT_EQ(read(kCache), served);
+    EXPECT_FALSE(files().exists(icon(1))) << "game1's icon must not stand for com.maker.other";
+
+    restartGame();
+    server_.serve("/other.png", testing_support::promoIconPng(5, 4, 1), "image/png");
+    panel();
+    ASSERT_TRUE(runUntil([&] { return files().exists(icon(1)); }));
+    EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(5, 4, 1));
+}
+
 } // namespace
