@@ -352,7 +352,7 @@ void Bot::look() {
     for (const auto& ref : things_) {
         engine::Renderer* r = ref.get();
         if (!r || !onScreen(*r, *camera_)) continue;
-        auto& m = memory_[&r->gameObject()];
+        auto& m = memory_[r->gameObject().seq()];
         if (!m.object) m.kind = meshOf(*r);
         m.object.reset(&r->gameObject());
         m.renderer.reset(r);

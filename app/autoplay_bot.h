@@ -147,7 +147,9 @@ private:
     std::vector<engine::Ref<platform::props::ScreenMarker>> screenMarkers_;
     std::vector<engine::Ref<platform::props::MinimapMarker>> mapMarkers_;
     double thingsAt_ = -1e9;
-    std::unordered_map<const engine::GameObject*, Memory> memory_;
+    // By creation number, so that a choice between things equally near is the same on every run (an
+    // address would make it the heap's).
+    std::map<std::uint64_t, Memory> memory_;
     std::map<std::string, int> failedKinds_; // looks of things that showed no marker, and how many
     std::set<std::string> markedKinds_;      // looks of things that did
     std::vector<std::pair<engine::Vec3, double>> reached_; // guide points reached, until when to skip them

@@ -101,6 +101,11 @@ std::uint64_t digestLine(std::uint64_t digest, std::string_view line) {
 }
 
 void makeDeterministic(engine::Engine& engine, std::int64_t clockStart) {
+    // The services a recording or a replay reaches, made here in one order whichever runs: the order of the
+    // systems is the order of their frame ends, so a watched run is the same run as an unwatched one.
+    engine.service<engine::Application>();
+    engine.service<platform::AnalyticsRecorder>();
+    engine.service<engine::StateHashes>();
     engine.service<engine::Http>().setLockstep(true);
     engine.service<platform::admob::AdMobSdk>().worker().setLockstep(true);
     engine.service<platform::ironsource::IronSourceSdk>().worker().setLockstep(true);
@@ -327,10 +332,11 @@ nlohmann::ordered_json RunWatcher::targetOf(const engine::Component* target) con
         const auto& siblings = t->parent()->children();
         path.insert(path.begin(), static_cast<int>(std::find(siblings.begin(), siblings.end(), t) - siblings.begin()));
     }
-    const auto roots = scene.rootObjects();
-    path.insert(path.begin(), static_cast<int>(std::find(roots.begin(), roots.end(), &t->gameObject()) - roots.begin()));
     j["scene"] = sceneIndex;
     j["scene_name"] = scene.name();
+    // The root by its creation number, which costs nothing to read (its place among the roots would cost a
+    // walk over the scene at every click).
+    j["root"] = t->gameObject().seq();
     j["path"] = path;
     j["object"] = object.name();
     return j;

@@ -26,7 +26,7 @@ namespace app {
 // The calendar's first second in an autoplay run: the same on every run, so its profile is too.
 inline constexpr std::int64_t kAutoplayClockStart = 1'700'000'000;
 // Frames between two state hashes of a recording when --hash-every does not say.
-inline constexpr int kRecordHashEvery = 60;
+inline constexpr int kRecordHashEvery = 300;
 
 // Asks `engine` for a run that repeats (see above), the calendar starting at `clockStart`.
 void makeDeterministic(engine::Engine& engine, std::int64_t clockStart);

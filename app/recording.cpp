@@ -121,17 +121,17 @@ Header readHeader(const nlohmann::json& node, const JsonPlace& place) {
 }
 
 TargetPath readTarget(const nlohmann::json& node, const JsonPlace& place) {
-    JsonFields f(node, place, "target.", "a button's place", {"scene", "scene_name", "path", "object"});
+    JsonFields f(node, place, "target.", "a button's place", {"scene", "scene_name", "root", "path", "object"});
     TargetPath t;
     t.scene = static_cast<int>(f.integer("scene", 0, 64));
     t.sceneName = f.string("scene_name", JsonFields::TextRules{false, kMaxText});
-    const auto& path = f.array("path", false, 256);
+    t.root = static_cast<std::uint64_t>(f.integer("root", 0, std::numeric_limits<std::int64_t>::max()));
+    const auto& path = f.array("path", true, 256);
     for (std::size_t i = 0; i < path.size(); ++i) {
         if (!path[i].is_number_integer() || path[i].get<long long>() < 0 || path[i].get<long long>() > 1'000'000)
             place.fail(fmt::format("target.path[{}]", i), "must be a child index from 0, got " + engine::shownJson(path[i]));
         t.path.push_back(path[i].get<int>());
     }
-    if (t.path.empty()) f.fail("path", "must name at least the root object");
     t.object = f.string("object", JsonFields::TextRules{true, kMaxText});
     return t;
 }

@@ -5,12 +5,13 @@
 // belongs to, in the order things happened:
 //   {"recording":"pounce","version":1,"mode":"autoplay","seed":1,"options":{...},"memory_mb":7936,
 //    "offline":false,"loopback_only":true,"settings":"<the --settings file's text>","clock_start":1700000000,
-//    "ads_auto_end":true,"hash_every":60,"content":{"levels.json":"<digest>",...},
+//    "ads_auto_end":true,"hash_every":300,"content":{"levels.json":"<digest>",...},
 //    "networks":{"admob":{"banner":{...},...},"ironsource":{...}},"profile":{KEY:{"type":"int","value":3}},
 //    "files":{"statistics_preferences.json":"<base64>","icon_Ads.json":"<base64>",...}}
 //   {"f":1,"dt":0.016666666666666666,"n":240}      frames 1-240, each of that real length
 //   {"f":241,"in":"axis","name":"Horizontal","value":0.5}     outside input made before frame 241
-//   {"f":241,"in":"click","target":{"scene":"MenuScene","path":[3,0,1],"object":"PlayButtonClick"}}
+//   {"f":241,"in":"click","target":{"scene":1,"scene_name":"MenuScene","root":812,"path":[0,1],
+//                                   "object":"PlayButtonClick"}}
 //   {"f":300,"probe":2}                            the device's reachability when probed during frame 300
 //   {"f":302,"answer":{"network":"admob","request":"load","format":"rewarded","unit":"<digest>",
 //                      "fill":true,"latency":0.3}}  a simulated network's answer decided during frame 302
@@ -81,11 +82,12 @@ struct Header {
     std::map<std::string, std::string> files; // data-directory file (the store and the event log aside) -> bytes
 };
 
-// Where a clicked button is: the scene (by load order, with its name), the child indices from the scene's
-// root object down, and the object's name, which a replay checks.
+// Where a clicked button is: the scene (by load order, with its name), its root object by creation number,
+// the child indices from there down, and the object's name, which a replay checks.
 struct TargetPath {
     int scene = 0;
     std::string sceneName;
+    std::uint64_t root = 0;
     std::vector<int> path;
     std::string object;
 };

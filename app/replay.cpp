@@ -18,6 +18,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -345,7 +346,7 @@ private:
         const auto where = [&] {
             std::string p;
             for (int i : t.path) p += (p.empty() ? "" : ",") + std::to_string(i);
-            return fmt::format("scene {} ('{}') at [{}]", t.scene, t.sceneName, p);
+            return fmt::format("scene {} ('{}') at root {} [{}]", t.scene, t.sceneName, t.root, p);
         };
         const auto loaded = engine_->scenes().loadedScenes();
         if (t.scene < 0 || static_cast<std::size_t>(t.scene) >= loaded.size() || loaded[t.scene]->name() != t.sceneName) {
@@ -353,10 +354,14 @@ private:
                                where()));
             return nullptr;
         }
-        const auto roots = loaded[t.scene]->rootObjects();
+        // Objects are kept in creation order, so the root is found by its number.
+        const auto& objects = loaded[t.scene]->objects();
+        const auto at = std::lower_bound(objects.begin(), objects.end(), t.root,
+                                         [](const auto& o, std::uint64_t seq) { return o->seq() < seq; });
         engine::GameObject* object = nullptr;
-        if (t.path[0] < static_cast<int>(roots.size())) object = roots[t.path[0]];
-        for (std::size_t i = 1; object && i < t.path.size(); ++i) {
+        if (at != objects.end() && (*at)->seq() == t.root && !(*at)->destroyed() && !(*at)->transform().parent())
+            object = at->get();
+        for (std::size_t i = 0; object && i < t.path.size(); ++i) {
             const auto& children = object->transform().children();
             object = t.path[i] < static_cast<int>(children.size()) ? &children[t.path[i]]->gameObject() : nullptr;
         }

@@ -1,6 +1,6 @@
 // Recording a run against not recording it: the bot plays levels 1-40 headless both ways, the two kinds of
 // run taking turns so that a machine busy with something else weighs on both alike, and the fastest of each
-// counts. Then the recording is played again: how many simulated seconds a wall second replays. And a state
+// counts, in CPU seconds of the process (a shared machine's other work stretches wall time, not those). Then the recording is played again: how many simulated seconds a wall second replays. And a state
 // hash of the scenes as the bot has them 200 s in (a level being played), against a frame of them.
 #include "bench_main.h"
 
@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -24,15 +25,20 @@
 
 namespace {
 
-using Wall = std::chrono::steady_clock;
-constexpr int kRounds = 3;
+constexpr int kRounds = 7;
 constexpr double kRecordingGoal = 1.05;
 
 struct NullBuffer : std::streambuf {
     int overflow(int c) override { return c; }
 };
 
-// One bot run of levels 1-40 as `pounce autoplay [--record FILE]` makes it; its wall seconds.
+double cpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// One bot run of levels 1-40 as `pounce autoplay [--record FILE]` makes it; its CPU seconds.
 double autoplaySeconds(const std::filesystem::path& record) {
     engine::bench::TempDir dir;
     engine::EngineConfig config;
@@ -42,7 +48,7 @@ double autoplaySeconds(const std::filesystem::path& record) {
     config.loopbackOnly = true;
     NullBuffer null;
     std::ostream out(&null);
-    const auto start = Wall::now();
+    const double start = cpuSeconds();
     {
         engine::Engine e(config);
         app::makeDeterministic(e, app::kAutoplayClockStart);
@@ -63,7 +69,7 @@ double autoplaySeconds(const std::filesystem::path& record) {
         e.quit();
         if (watcher) watcher->finish();
     }
-    return std::chrono::duration<double>(Wall::now() - start).count();
+    return cpuSeconds() - start;
 }
 
 // What autoplay has loaded 200 s of play in, the session stopped there.
@@ -148,7 +154,7 @@ int main(int argc, char** argv) {
     // Simulated seconds replayed per wall second: the replay's speed, reported without a goal.
     (*figures)["ReplaySimulatedSeconds"] = best;
     (*figures)["WallSecond"] = 1.0;
-    std::printf("\nautoplay of levels 1-40: %.2f s plain, %.2f s recorded (fastest of %d each); recording %ld KiB\n",
+    std::printf("\nautoplay of levels 1-40: %.2f CPU s plain, %.2f CPU s recorded (fastest of %d each); recording %ld KiB\n",
                 plain, recording, kRounds, static_cast<long>(std::filesystem::file_size(file) / 1024));
     engine::bench::printRatios(*figures, {{"AutoplayRecording", "Autoplay", kRecordingGoal},
                                           {"ReplaySimulatedSeconds", "WallSecond", 0},

@@ -29,7 +29,7 @@ void StateHasher::add(std::string_view text) {
 std::string hexHash(std::uint64_t hash) { return fmt::format("{:016x}", hash); }
 
 const std::vector<const StateHashes::Part*>& StateHashes::partsOf(const Component& c) {
-    const std::type_index type(typeid(c));
+    const std::type_info* type = &typeid(c);
     auto it = byType_.find(type);
     if (it != byType_.end()) return it->second;
     std::vector<const Part*> found;
@@ -37,6 +37,25 @@ const std::vector<const StateHashes::Part*>& StateHashes::partsOf(const Componen
     for (const Part& part : parts_)
         if (part(c, probe)) found.push_back(&part);
     return byType_.emplace(type, std::move(found)).first->second;
+}
+
+// Down the hierarchy, so that what is switched off (the forty level roots but one) costs its root alone: it
+// neither runs nor shows, and its own switch is hashed.
+void StateHashes::hashObject(const GameObject& object, StateHasher& h) {
+    if (object.destroyed()) return;
+    h.add(object.name());
+    h.add(object.activeSelf());
+    if (!object.activeSelf()) return;
+    const Transform& t = object.transform();
+    const Vec3& p = t.localPosition();
+    const Quat& r = t.localRotation();
+    const Vec3& s = t.localScale();
+    for (const float v : {p.x, p.y, p.z, r.w, r.x, r.y, r.z, s.x, s.y, s.z}) h.add(v);
+    for (const auto& component : object.components()) {
+        h.add(component->enabled());
+        for (const Part* part : partsOf(*component)) (*part)(*component, h);
+    }
+    for (const Transform* child : t.children()) hashObject(child->gameObject(), h);
 }
 
 std::uint64_t StateHashes::hash() {
@@ -52,25 +71,7 @@ std::uint64_t StateHashes::hash() {
     for (const Scene* scene : engine_.scenes().loadedScenes()) {
         h.add(scene->name());
         h.add(static_cast<std::uint64_t>(scene->objects().size()));
-        // What is switched off neither runs nor shows (the forty level roots but one): the live part is the
-        // state, and an object's own switch is hashed where its parent is live.
-        for (const auto& object : scene->objects()) {
-            if (object->destroyed()) continue;
-            const engine::Transform* parent = object->transform().parent();
-            if (parent && !parent->gameObject().activeInHierarchy()) continue;
-            h.add(object->name());
-            h.add(object->activeSelf());
-            if (!object->activeSelf()) continue;
-            const Transform& t = object->transform();
-            const Vec3& p = t.localPosition();
-            const Quat& r = t.localRotation();
-            const Vec3& s = t.localScale();
-            for (const float v : {p.x, p.y, p.z, r.w, r.x, r.y, r.z, s.x, s.y, s.z}) h.add(v);
-            for (const auto& component : object->components()) {
-                h.add(component->enabled());
-                for (const Part* part : partsOf(*component)) (*part)(*component, h);
-            }
-        }
+        for (const GameObject* root : scene->rootObjects()) hashObject(*root, h);
     }
     return h.value();
 }

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -63,10 +63,12 @@ private:
     using Part = std::function<bool(const Component&, StateHasher&)>;
     // The parts that apply to one dynamic type, found once.
     const std::vector<const Part*>& partsOf(const Component& c);
+    void hashObject(const GameObject& object, StateHasher& h);
 
     Engine& engine_;
     std::vector<Part> parts_;
-    std::unordered_map<std::type_index, std::vector<const Part*>> byType_;
+    // By the type's own type_info: a pointer compare, where a type_index compares names.
+    std::unordered_map<const std::type_info*, std::vector<const Part*>> byType_;
 };
 
 } // namespace engine
