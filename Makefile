@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 ARGS ?= play
 CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 
-.PHONY: run test build bench deps dev asan tsan clean
+.PHONY: run test build bench deps dev asan tsan fuzz clean
 
 deps:
 	./scripts/install-deps
@@ -26,7 +26,7 @@ asan: deps
 
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests ads_thread_tests
+	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests platform_thread_tests ads_thread_tests
 
 test: dev asan tsan
 	ctest --test-dir build/dev $(CTEST_FLAGS)
@@ -36,6 +36,12 @@ test: dev asan tsan
 bench: build
 	cmake --build --preset release -j $(JOBS) --target benchmarks
 	@for b in build/release/bench/bench_*; do echo "== $$b"; $$b --benchmark_min_time=0.2 || exit 1; done
+
+# Every fuzz target for FUZZ_SECONDS each, FUZZ_PARALLEL at once (clang's libFuzzer; outside `make test`).
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) JOBS=$(JOBS) ./scripts/fuzz
 
 clean:
 	rm -rf build
