@@ -6,10 +6,12 @@
 #include "app/autoplay_ads.h"
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
+#include "app/modes.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/scene.h"
 #include "level/level_manager.h"
 #include "level/objective_handler.h"
@@ -34,8 +36,6 @@ using profile::PrefsManager;
 
 namespace {
 
-constexpr int kGameFailed = 1;
-constexpr int kStartupFailed = 2;
 constexpr int kNotSaved = 3;
 constexpr int kCheckEvery = 10; // frames between two looks at the progress and the screens (and menu clicks)
 
@@ -82,8 +82,10 @@ public:
     }
 
     ResultTable play() {
-        if (options_.contentDir.empty()) content::boot(engine_);
-        else content::boot(engine_, options_.contentDir);
+        // The bot never needs the internet: HTTP reaches this machine alone, so promotion placements pointed at
+        // the real servers fail at once instead of waiting on them (a local server given by --settings works).
+        engine_.service<engine::Http>().setLoopbackOnly(true);
+        content::boot(engine_, contentSources(options_));
         // The bot plays the game, not the network: the device stays online, so no blocker freezes a run.
         engine_.service<engine::Application>().setInternetReachability(
             engine::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -466,6 +468,7 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
     }
     config.seed = options.seed;
     config.echoLevel = options.logLevel;
+    config.offline = options.offline;
     std::unique_ptr<engine::Engine> engine;
     try {
         engine = std::make_unique<engine::Engine>(std::move(config));

@@ -53,11 +53,13 @@ Driver::Driver(engine::Engine& engine) : engine_(engine) {
     addUiCommands();
     addDeviceCommands();
     addAdsCommands();
+    addPromoInspectors();
 }
 
-void Driver::boot(const std::filesystem::path& contentDir) {
-    if (contentDir.empty()) content::boot(engine_);
-    else content::boot(engine_, contentDir);
+void Driver::boot(const std::filesystem::path& contentDir) { boot(content::ContentSources{contentDir, {}}); }
+
+void Driver::boot(const content::ContentSources& sources) {
+    content::boot(engine_, sources);
     engine_.frame(dt_);
 }
 

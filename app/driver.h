@@ -11,6 +11,7 @@
 // "until scene" waits for the active scene; "object" of a name that is nowhere is ok with found false.
 // "object" and "click" take an optional "child" path of child indices walked down from the named object
 // (the first of that name, preferring one active in the hierarchy), for what is known by its position only.
+#include "content/game_content.h"
 #include "engine/json_reader.h"
 
 #include <nlohmann/json.hpp>
@@ -105,6 +106,8 @@ public:
     // Boots the game (build index 0) over the level data of `contentDir` (the installed data when empty) and
     // runs one frame, so that the splash scene is there for the first command.
     void boot(const std::filesystem::path& contentDir = {});
+    // The same over `sources` (level data and a settings file put over the build's).
+    void boot(const content::ContentSources& sources);
 
     // Runs one command line and returns its reply: one JSON object on one line, without the newline.
     std::string handle(std::string_view line);
@@ -145,6 +148,8 @@ private:
     void addDeviceCommands();
     // ads: the simulated networks' answers and the ad side's state (driver_ads.cpp).
     void addAdsCommands();
+    // What the promotion placements show, in the "object" reply (driver_promo.cpp).
+    void addPromoInspectors();
     // Frames of dt() needed for `seconds` of real time, refused beyond frameLimit().
     long long framesFor(const Request& request, std::string_view field, double seconds) const;
 

@@ -5,6 +5,7 @@
 #include "app/driver_json.h"
 #include "engine/application.h"
 #include "engine/engine.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "platform/ads_sdk/admob_sdk.h"
 #include "platform/ads_sdk/ironsource_sdk.h"
@@ -98,6 +99,8 @@ void Driver::addDeviceCommands() {
             // The ad networks answer through the same connection: offline, every load fails.
             engine_.service<platform::admob::AdMobSdk>().setReachable(*reachable);
             engine_.service<platform::ironsource::IronSourceSdk>().setReachable(*reachable);
+            // So do downloads; an engine started offline stays so.
+            engine_.service<engine::Http>().setOffline(!*reachable || engine_.config().offline);
         }
         if (memoryMb) {
             app.setSystemMemorySize(*memoryMb);

@@ -56,6 +56,8 @@ void inspectUi(const engine::GameObject& o, Reply& reply) {
 
     if (text) reply["text"] = text->text;
     if (image) reply["fill"] = shortest(image->fillAmount());
+    // Whether the image shows a picture (a downloaded icon, say) or only its colour.
+    if (image) reply["sprite"] = image->sprite != nullptr;
     // A fade animates the group when there is one, else the graphic's own colour.
     if (group) reply["alpha"] = shortest(group->alpha());
     else if (image) reply["alpha"] = shortest(image->color.a);

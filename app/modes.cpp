@@ -28,8 +28,13 @@ int savedOrFailed(engine::Engine& engine, std::ostream& err) {
     return kNotSaved;
 }
 
+content::ContentSources contentSources(const Options& options) {
+    return content::ContentSources{options.contentDir, options.settingsFile};
+}
+
 std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream& err) {
     engine::EngineConfig config;
+    config.offline = options.offline;
     config.dataDir = options.dataDir;
     config.seed = options.seed;
     config.echoLevel = options.logLevel;
@@ -60,8 +65,7 @@ int runSummary(const Options& options, std::ostream& out, std::ostream& err) {
         std::vector<std::string> loaded;
         engine->scenes().addLoadedListener(
             [&](engine::Scene& s, engine::LoadSceneMode) { loaded.push_back(s.name()); });
-        if (options.contentDir.empty()) content::boot(*engine);
-        else content::boot(*engine, options.contentDir);
+        content::boot(*engine, contentSources(options));
         int frames = 0;
         for (; frames < kFrames && !engine->quitRequested(); ++frames) engine->frame(kDt);
 
@@ -105,7 +109,7 @@ int runDrive(const Options& options, std::istream& in, std::ostream& out, std::o
             }
         }
         addWindowCommands(driver, window.get());
-        driver.boot(options.contentDir);
+        driver.boot(contentSources(options));
         if (window) addPlayLayers(*window, *engine);
         const bool delivered = serve(driver, in, out);
         // The end of input closes the game as a quit would, so components hear of it and the store is saved.

@@ -1,6 +1,7 @@
 #pragma once
 // What each way of running pounce does, with its streams passed in so tests can run them in-process.
 #include "app/options.h"
+#include "content/game_content.h"
 
 #include <iosfwd>
 #include <memory>
@@ -14,6 +15,8 @@ namespace app {
 inline constexpr int kStartupFailed = 2;
 inline constexpr int kGameFailed = 1;
 
+// The data the options name: the level data and the settings put over the build's.
+content::ContentSources contentSources(const Options& options);
 // The engine over the chosen data directory, or nothing (with the reason on `err`) when it cannot start.
 std::unique_ptr<engine::Engine> startEngine(const Options& options, std::ostream& err);
 // The exit code once the game has quit: changes the store could not save are a failure, said on `err`.

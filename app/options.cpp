@@ -61,12 +61,18 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     std::uint64_t seed = 1;
     std::string logLevel = "warning";
     std::string contentDir;
+    std::string settingsFile;
+    bool offline = false;
     auto* dataDirOption = cli.add_option("--data-dir", dataDir,
                                          "Directory of the profile and other saved data (default "
                                          "$XDG_DATA_HOME/pounce, else ~/.local/share/pounce)");
     auto* contentDirOption =
         cli.add_option("--content-dir", contentDir,
                        "Directory of the level data to play instead of the installed data");
+    auto* settingsOption = cli.add_option(
+        "--settings", settingsFile,
+        "JSON file of build settings (the keys of the data's settings.json) replacing the built-in values");
+    cli.add_flag("--offline", offline, "Play as if the device had no network: no request leaves the game");
     cli.add_option("--seed", seed, "Seed of the game's random numbers")->capture_default_str();
     cli.add_option("--log-level", logLevel, "Lowest level of log lines written to standard error")
         ->capture_default_str()
@@ -115,14 +121,18 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
 
     // An empty directory would quietly fall back to the default (or the current directory): refuse it.
     for (const auto& [option, value] :
-         {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir}})
+         {std::pair{dataDirOption, &dataDir}, std::pair{contentDirOption, &contentDir},
+          std::pair{settingsOption, &settingsFile}})
         if (option->count() > 0 && value->empty()) {
-            err << "pounce: " << option->get_name() << " must name a directory, got an empty text\n";
+            err << "pounce: " << option->get_name() << " must name a "
+                << (option == settingsOption ? "file" : "directory") << ", got an empty text\n";
             return {std::nullopt, kUsageError};
         }
 
     Options options;
     options.contentDir = contentDir;
+    options.settingsFile = settingsFile;
+    options.offline = offline;
     if (play->parsed()) options.mode = Mode::Play;
     else if (autoplay->parsed()) options.mode = Mode::Autoplay;
     else if (drive->parsed()) options.mode = Mode::Drive;

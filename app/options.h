@@ -29,6 +29,8 @@ struct Options {
     std::filesystem::path dataDir;
     bool dataDirGiven = false; // --data-dir was on the command line (autoplay otherwise plays in a throwaway one)
     std::filesystem::path contentDir; // the level data; empty: the installed data (content::dataDirectory())
+    std::filesystem::path settingsFile; // settings put over the build's (--settings); empty: none
+    bool offline = false;               // --offline: no network request leaves the game
     std::uint64_t seed = 1;
     engine::LogLevel logLevel = engine::LogLevel::Warning;
     // autoplay (and play without a window)

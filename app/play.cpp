@@ -24,8 +24,7 @@ int runPlay(const Options& options, std::ostream& out, std::ostream& err) {
         render::Window window(*engine, render::WindowOptions{});
         if (window.open(&why)) {
             try {
-                if (options.contentDir.empty()) content::boot(*engine);
-                else content::boot(*engine, options.contentDir);
+                content::boot(*engine, contentSources(options));
                 addPlayLayers(window, *engine);
                 if (options.screenshot.empty()) {
                     render::leaveAdsToThePlayer(*engine);

@@ -4,6 +4,7 @@
 #include "content/gameplay_scene.h"
 
 #include "content/gameplay_parts.h"
+#include "content/promo_scene.h"
 #include "engine/audio.h"
 #include "engine/effects.h"
 #include "engine/input.h"
@@ -97,6 +98,7 @@ void buildGamePlay(engine::Scene& scene, const GameData& data) {
     HudLinks links = buildHud(b, timer, tracker, *player.getComponent<level::CounterUp>(),
                               *player.getComponent<level::StartElesticAttack>());
     buildTutorials(b, *links.canvas, data);
+    buildResultPromotions(b, *links.hud->levelCompleteMenu, *links.hud->levelFailMenu, data.settings);
     // Flat walkable ground under every level, for the route line and the walkers.
     auto& ground = b.object("Ground");
     ground.addComponent<platform::nav::NavRegion>().setSize({kGroundSize, kGroundSize});

@@ -620,7 +620,7 @@ std::string labelOf(const std::filesystem::path& dir, const char* name) {
 }
 } // namespace
 
-GameData loadGameData(const std::filesystem::path& dir) {
+GameData loadGameData(const std::filesystem::path& dir, const std::filesystem::path& settingsFile) {
     GameData data;
     const std::string levels = labelOf(dir, "levels.json");
     data.levels = parseLevels(readFile(dir / "levels.json", levels), levels);
@@ -631,7 +631,13 @@ GameData loadGameData(const std::filesystem::path& dir) {
     const std::string store = labelOf(dir, "store.json");
     data.store = parseStore(readFile(dir / "store.json", store), store);
     const std::string settings = labelOf(dir, "settings.json");
-    data.settings = parseSettings(readFile(dir / "settings.json", settings), settings);
+    const std::string builtIn = readFile(dir / "settings.json", settings);
+    if (settingsFile.empty()) {
+        data.settings = parseSettings(builtIn, settings);
+    } else {
+        const std::string mine = settingsFile.string();
+        data.settings = parseSettingsWithOverride(builtIn, settings, readFile(settingsFile, mine), mine);
+    }
     return data;
 }
 

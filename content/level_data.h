@@ -228,7 +228,8 @@ FreeWorldDef parseFreeWorld(std::string_view text, std::string_view file);
 // keeps the same layout, with a link to the source tree's content/data).
 std::filesystem::path dataDirectory();
 // Reads and checks the files of `dir` (levels, free-mode world, roster, coin store, build settings). Throws DataError, also for a file that is missing or unreadable.
-GameData loadGameData(const std::filesystem::path& dir);
+// `settingsFile`, when given, is put over settings.json (see parseSettings); errors in it name it.
+GameData loadGameData(const std::filesystem::path& dir, const std::filesystem::path& settingsFile = {});
 
 // Names used by the data files and the scene.
 std::string_view environmentName(Environment e);

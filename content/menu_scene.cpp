@@ -9,6 +9,7 @@
 #include "ads/ad_placements.h"
 #include "content/gameplay_parts.h"
 #include "content/gameplay_scene.h"
+#include "content/promo_scene.h"
 #include "engine/animator.h"
 #include "engine/render_model.h"
 #include "engine/scene.h"
@@ -221,6 +222,8 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     auto& adsLoading = panel(b, "AdsLoadPannel", &menuCanvas, true, {0.0f, 0.0f}, {1.0f, 1.0f});
     b.text("Message", &adsLoading, "Loading...");
     adsLoading.addComponent<ads::DestroyAdsLoadPannel>();
+
+    buildMenuPromotions(b, menuCanvas, data.settings);
     return menuCanvas;
 }
 

@@ -101,6 +101,8 @@ std::string readAdUnitId(const engine::JsonFields& f, std::string_view name, con
 }
 
 std::vector<std::string> readAdUnits(const engine::JsonFields& f, std::string_view name) {
+    // The reader's own refusal would show a lone id in full.
+    if (const json& v = f.required(name); !v.is_array()) f.fail(name, "must be a list of ad unit ids, got " + maskedText(v));
     const json& list = f.array(name, false, static_cast<std::size_t>(kMaxAdUnits));
     if (list.empty()) f.fail(name, "must hold at least one ad unit id");
     std::vector<std::string> out;
@@ -140,6 +142,54 @@ void readAds(const engine::JsonFields& top, BuildSettings& s) {
     s.consentTestDeviceId = readKey(f, "consentTestDeviceId", 32, "0123456789ABCDEF", "uppercase");
 }
 
+void readPromo(const engine::JsonFields& top, BuildSettings& s) {
+    const engine::JsonFields f(top.required("promo"), top.place(), "promo.", "the promotion descriptor addresses",
+                               {"selfCrossPromo", "nativeAds", "iconLink", "gameLink2", "gameLink3", "moreApps"});
+    s.promo.selfCrossPromo = readUrl(f, "selfCrossPromo");
+    s.promo.nativeAds = readUrl(f, "nativeAds");
+    s.promo.iconLink = readUrl(f, "iconLink");
+    s.promo.gameLink2 = readUrl(f, "gameLink2");
+    s.promo.gameLink3 = readUrl(f, "gameLink3");
+    s.promo.moreApps = readUrl(f, "moreApps");
+}
+
+BuildSettings readSettings(const json& root, std::string_view file) try {
+    const engine::JsonPlace place{std::string(file)};
+    const engine::JsonFields f(root, place, "", "the build settings",
+                               {"privacyPolicyUrl", "storeDetailsUrl", "packageName", "developerPageUrl", "ads",
+                                "promo"});
+    BuildSettings s;
+    s.privacyPolicyUrl = readUrl(f, "privacyPolicyUrl");
+    s.storeDetailsUrl = readUrl(f, "storeDetailsUrl", false);
+    s.packageName = f.string("packageName", engine::JsonTextRules{.allowEmpty = false, .maxLength = kMaxPackageNameLength});
+    if (!validPackageName(s.packageName))
+        f.fail("packageName", "must be names of letters, digits and '_' joined by '.', each starting with a letter, got " +
+                                  engine::shownJson(s.packageName));
+    s.developerPageUrl = readUrl(f, "developerPageUrl");
+    readAds(f, s);
+    readPromo(f, s);
+    return s;
+} catch (const engine::JsonFieldError& e) {
+    throw DataError(e.what());
+}
+
+// Puts `over` onto `base`: objects merge key by key, anything else replaces. A key `base` lacks is added, so the
+// check that follows refuses it by name as it would in the built-in file.
+void mergeOver(json& base, const json& over, const std::string& prefix, std::string_view file) {
+    for (const auto& [key, value] : over.items()) {
+        auto it = base.find(key);
+        if (it == base.end() || !it->is_object()) {
+            base[key] = value;
+        } else if (!value.is_object()) {
+            // The type alone: the value may be an account id.
+            throw DataError(std::string(file) + ": " + prefix + key + " must be a JSON object of its keys, got " +
+                            (value.is_array() ? "an " : "a ") + value.type_name());
+        } else {
+            mergeOver(*it, value, prefix + key + ".", file);
+        }
+    }
+}
+
 } // namespace
 
 std::vector<StoreOfferDef> parseStore(std::string_view text, std::string_view file) try {
@@ -162,23 +212,19 @@ std::vector<StoreOfferDef> parseStore(std::string_view text, std::string_view fi
     throw DataError(e.what());
 }
 
-BuildSettings parseSettings(std::string_view text, std::string_view file) try {
-    const json root = parseFile(text, file);
-    const engine::JsonPlace place{std::string(file)};
-    const engine::JsonFields f(root, place, "", "the build settings",
-                               {"privacyPolicyUrl", "storeDetailsUrl", "packageName", "developerPageUrl", "ads"});
-    BuildSettings s;
-    s.privacyPolicyUrl = readUrl(f, "privacyPolicyUrl");
-    s.storeDetailsUrl = readUrl(f, "storeDetailsUrl", false);
-    s.packageName = f.string("packageName", engine::JsonTextRules{.allowEmpty = false, .maxLength = kMaxPackageNameLength});
-    if (!validPackageName(s.packageName))
-        f.fail("packageName", "must be names of letters, digits and '_' joined by '.', each starting with a letter, got " +
-                                  engine::shownJson(s.packageName));
-    s.developerPageUrl = readUrl(f, "developerPageUrl");
-    readAds(f, s);
-    return s;
-} catch (const engine::JsonFieldError& e) {
-    throw DataError(e.what());
+BuildSettings parseSettings(std::string_view text, std::string_view file) {
+    return readSettings(parseFile(text, file), file);
+}
+
+BuildSettings parseSettingsWithOverride(std::string_view text, std::string_view file, std::string_view overrideText,
+                                        std::string_view overrideFile) {
+    json merged = parseFile(text, file);
+    readSettings(merged, file);
+    const json over = parseFile(overrideText, overrideFile);
+    if (!over.is_object())
+        throw DataError(std::string(overrideFile) + ": must be a JSON object of settings, got " + engine::shownJson(over));
+    mergeOver(merged, over, "", overrideFile);
+    return readSettings(merged, overrideFile);
 }
 
 } // namespace content

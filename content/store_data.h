@@ -14,9 +14,15 @@
 //   highest eCPM first, of the form "ca-app-pub-" + 16 digits + "/" + 10 digits), appOpenAdUnitId (one such
 //   id), ironSourceAppKey (9 lowercase hexadecimal characters) and consentTestDeviceId (32 uppercase ones).
 //   Errors never show an id in full.
+//   "promo" holds the address of each promotion placement's descriptor (selfCrossPromo, nativeAds, iconLink,
+//   gameLink2, gameLink3, moreApps), each an http or https URL as above (a query is allowed).
+//
+// A settings file given at start (`pounce --settings FILE`) holds any of these keys; each replaces the built-in
+// value, nested objects key by key, and the result is checked as above with errors naming that file.
 #include "ads/ad_keys.h"
 #include "ads/admob_settings.h"
 #include "menus/menu_links.h"
+#include "promo/promo_settings.h"
 
 #include <string>
 #include <string_view>
@@ -32,6 +38,16 @@ struct StoreOfferDef {
     int coins = 0;
 };
 
+// Where each promotion placement fetches its descriptor.
+struct PromoAddresses {
+    std::string selfCrossPromo = promo::settings::kSelfCrossPromoUrl;
+    std::string nativeAds = promo::settings::kNativeAdsUrl;
+    std::string iconLink = promo::settings::kIconLinkUrl;
+    std::string gameLink2 = promo::settings::kGameLink2Url;
+    std::string gameLink3 = promo::settings::kGameLink3Url;
+    std::string moreApps = promo::settings::kMoreAppsUrl;
+};
+
 struct BuildSettings {
     std::string privacyPolicyUrl = menus::links::kPrivacyPolicyUrl;
     std::string storeDetailsUrl = menus::links::kStoreDetailsUrl;
@@ -42,10 +58,16 @@ struct BuildSettings {
     std::string appOpenAdUnitId{ads::kAppOpenAdUnitId};
     std::string ironSourceAppKey{ads::kIronSourceAppKey};
     std::string consentTestDeviceId{ads::kConsentTestDeviceId};
+    PromoAddresses promo;
 };
 
 // Parse and check the text of each file; `file` names it in errors. Throw DataError.
 std::vector<StoreOfferDef> parseStore(std::string_view text, std::string_view file);
 BuildSettings parseSettings(std::string_view text, std::string_view file);
+// The settings of `text` (from `file`) with those of `overrideText` (from `overrideFile`) put over them: a key
+// of an object replaces the built-in one, an object merges key by key, and a key the settings do not have is an
+// error. The built-in text is checked on its own first, so an error in the merged settings names the override.
+BuildSettings parseSettingsWithOverride(std::string_view text, std::string_view file, std::string_view overrideText,
+                                        std::string_view overrideFile);
 
 } // namespace content

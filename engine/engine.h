@@ -41,6 +41,7 @@ struct EngineConfig {
     LogLevel echoLevel = LogLevel::Warning;
     int memoryMb = 0;     // > 0 overrides the device memory read from the system
     bool offline = false; // the network reads as unreachable
+    bool loopbackOnly = false; // HTTP reaches this machine's loopback addresses alone (tests)
 };
 
 // A subsystem of the engine (physics, input, audio) that takes part in the frame.

@@ -8,7 +8,9 @@
 // and what is left at shutdown is destroyed by shutdown() itself, after the worker has been joined.
 #include "engine/http.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
 
 #if LIBCURL_VERSION_NUM < 0x075500
 #error "libcurl 7.85 or newer is needed for CURLOPT_PROTOCOLS_STR"
@@ -84,6 +86,27 @@ std::string shortUrl(const std::string& url) {
     return out;
 }
 
+bool isLoopbackHost(std::string host) {
+    std::transform(host.begin(), host.end(), host.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (host == "localhost" || host == "[::1]") return true;
+    in_addr v4{};
+    return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
+}
+
+// Loopback-only transfers: the address curl is about to connect to, whatever name or redirect led there.
+curl_socket_t openLoopbackSocket(void*, curlsocktype, curl_sockaddr* a) {
+    bool loopback = false;
+    if (a->family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&a->addr);
+        loopback = (ntohl(in->sin_addr.s_addr) >> 24) == 127;
+    } else if (a->family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&a->addr);
+        loopback = IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr);
+    }
+    if (!loopback) return CURL_SOCKET_BAD;
+    return ::socket(a->family, a->socktype, a->protocol);
+}
+
 std::string ms(std::chrono::milliseconds d) { return std::to_string(d.count()) + " ms"; }
 
 } // namespace
@@ -95,6 +118,7 @@ struct Http::Impl {
         std::string url;
         HttpOptions options;
         std::function<void(HttpResult)> deliver;
+        bool loopbackOnly = false;
     };
     // A running transfer, worker-owned; its address is handed to curl's callbacks.
     struct Transfer {
@@ -252,6 +276,7 @@ void Http::Impl::startJobs(std::vector<Job>& jobs) {
         curl_easy_setopt(e, CURLOPT_HEADERDATA, t.get());
         curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errors);
         curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+        if (t->job.loopbackOnly) curl_easy_setopt(e, CURLOPT_OPENSOCKETFUNCTION, &openLoopbackSocket);
         t->windowStart = std::chrono::steady_clock::now();
         if (curl_multi_add_handle(multi.get(), e) != CURLM_OK) {
             handBack(std::move(t->job), failure("cannot start the transfer"));
@@ -321,7 +346,8 @@ void Http::Impl::handBack(Job&& job, std::optional<HttpResult> result) {
     });
 }
 
-Http::Http(Engine& engine) : engine_(engine), offline_(engine.config().offline) {
+Http::Http(Engine& engine)
+    : engine_(engine), offline_(engine.config().offline), loopbackOnly_(engine.config().loopbackOnly) {
     initCurlOnce();
     impl_ = std::make_unique<Impl>(engine);
 }
@@ -366,6 +392,12 @@ std::optional<HttpResult> Http::refuse(const std::string& url) const {
     curl_free(scheme);
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     if (s != "http" && s != "https") return failure("refused URL scheme '" + s + "': only http and https are allowed");
+    if (loopbackOnly_) {
+        char* host = nullptr;
+        const bool local = curl_url_get(u.get(), CURLUPART_HOST, &host, 0) == CURLUE_OK && isLoopbackHost(host);
+        curl_free(host);
+        if (!local) return failure("refused host: only this machine's loopback addresses are allowed");
+    }
     return std::nullopt;
 }
 
@@ -381,7 +413,7 @@ HttpTicket Http::submit(std::string url, HttpOptions options, std::function<void
     options.maxRedirects = std::max(options.maxRedirects, 0);
     {
         std::lock_guard lock(m.mutex);
-        m.queued.push_back(Impl::Job{ticket.id, std::move(url), options, std::move(done)});
+        m.queued.push_back(Impl::Job{ticket.id, std::move(url), options, std::move(done), loopbackOnly_});
     }
     m.wake.notify_one();
     curl_multi_wakeup(m.multi.get());

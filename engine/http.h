@@ -102,6 +102,11 @@ public:
     // Offline, every request fails at once without touching the network. Starts as config().offline.
     bool offline() const { return offline_; }
     void setOffline(bool offline) { offline_ = offline; }
+    // Loopback only, a request for any other host fails at once, and a connection (after a redirect too) to an
+    // address off this machine is refused: for runs that must never reach the internet but may talk to a local
+    // server. Starts as config().loopbackOnly.
+    bool loopbackOnly() const { return loopbackOnly_; }
+    void setLoopbackOnly(bool on) { loopbackOnly_ = on; }
     // Requests whose result has not been delivered (or dropped) yet.
     std::size_t inFlight() const;
 
@@ -119,6 +124,7 @@ private:
     Engine& engine_;
     HttpOptions defaults_;
     bool offline_;
+    bool loopbackOnly_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -45,30 +45,29 @@ AdScreen layout(AdScreen ad, int width, int height) {
 } // namespace
 
 std::optional<AdScreen> shownAd(engine::Engine& engine, int width, int height) {
+    const auto screen = [&](AdScreen::Network network, std::uint64_t id, std::string title, double remaining,
+                            bool rewarded) {
+        AdScreen ad;
+        ad.network = network;
+        ad.id = id;
+        ad.title = std::move(title);
+        ad.remaining = remaining;
+        ad.rewarded = rewarded;
+        return layout(std::move(ad), width, height);
+    };
     if (auto* network = engine.findService<admob::AdMobSdk>()) {
-        const auto shown = network->onScreen();
-        if (!shown.empty()) {
+        if (const auto shown = network->onScreen(); !shown.empty()) {
             const auto& top = shown.back();
-            AdScreen ad;
-            ad.network = AdScreen::Network::AdMob;
-            ad.id = top.id;
-            ad.title = titleOf(top.format);
-            ad.remaining = top.remaining;
-            ad.rewarded = top.format == admob::AdFormat::Rewarded || top.format == admob::AdFormat::RewardedInterstitial;
-            return layout(std::move(ad), width, height);
+            return screen(AdScreen::Network::AdMob, top.id, titleOf(top.format), top.remaining,
+                          top.format == admob::AdFormat::Rewarded || top.format == admob::AdFormat::RewardedInterstitial);
         }
     }
     if (auto* network = engine.findService<is::IronSourceSdk>()) {
-        const auto shown = network->onScreen();
-        if (!shown.empty()) {
+        if (const auto shown = network->onScreen(); !shown.empty()) {
             const auto& top = shown.back();
-            AdScreen ad;
-            ad.network = AdScreen::Network::IronSource;
-            ad.id = top.id;
-            ad.rewarded = top.format == is::AdFormat::Rewarded;
-            ad.title = ad.rewarded ? "Rewarded video" : "Interstitial";
-            ad.remaining = top.remaining;
-            return layout(std::move(ad), width, height);
+            const bool rewarded = top.format == is::AdFormat::Rewarded;
+            return screen(AdScreen::Network::IronSource, top.id, rewarded ? "Rewarded video" : "Interstitial",
+                          top.remaining, rewarded);
         }
     }
     return std::nullopt;

@@ -255,6 +255,13 @@ ImU32 imColor(const Color& c) {
                                                  std::clamp(c.b, 0.0f, 1.0f), std::clamp(c.a, 0.0f, 1.0f)));
 }
 
+// Items are in drawable pixels; ImGui draws in window points.
+Vec2 pointsPerPixel() {
+    const ImGuiIO& io = ImGui::GetIO();
+    return {io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f,
+            io.DisplayFramebufferScale.y > 0 ? 1.0f / io.DisplayFramebufferScale.y : 1.0f};
+}
+
 Color lighter(Color c, float amount) {
     c.r += (1.0f - c.r) * amount;
     c.g += (1.0f - c.g) * amount;
@@ -278,10 +285,7 @@ void UiLayer::draw(int width, int height) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    ImGuiIO& io = ImGui::GetIO();
-    // Items are in drawable pixels; ImGui draws in window points.
-    const Vec2 scale{io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f,
-                     io.DisplayFramebufferScale.y > 0 ? 1.0f / io.DisplayFramebufferScale.y : 1.0f};
+    const Vec2 scale = pointsPerPixel();
     const auto pt = [&](const Vec2& p) { return ImVec2(p.x * scale.x, p.y * scale.y); };
     ImDrawList* list = ImGui::GetBackgroundDrawList();
     ImFont* font = impl_->font;
@@ -404,9 +408,7 @@ void UiLayer::draw(int width, int height) {
 }
 
 void UiLayer::drawAd(int height) {
-    ImGuiIO& io = ImGui::GetIO();
-    const Vec2 scale{io.DisplayFramebufferScale.x > 0 ? 1.0f / io.DisplayFramebufferScale.x : 1.0f,
-                     io.DisplayFramebufferScale.y > 0 ? 1.0f / io.DisplayFramebufferScale.y : 1.0f};
+    const Vec2 scale = pointsPerPixel();
     const auto pt = [&](const Vec2& p) { return ImVec2(p.x * scale.x, p.y * scale.y); };
     ImDrawList* list = ImGui::GetForegroundDrawList();
     ImFont* font = impl_->font;

@@ -261,6 +261,7 @@ TEST(AutoplayMenus, ALockedChoiceIsTakenThroughItsVideoWhichLeadsInWhenItComesAn
             engine::EngineConfig config;
             config.dataDir = dir.path();
             config.echoLevel = engine::LogLevel::Off;
+            config.loopbackOnly = true;
             engine::Engine engine(config);
             content::boot(engine);
             engine.service<engine::Application>().setInternetReachability(
@@ -352,6 +353,7 @@ TEST(AutoplayAds, TheBotWaitsOutAnAdAndClosesWhatIsLeftOnScreen) {
     engine::EngineConfig config;
     config.dataDir = dir.path();
     config.echoLevel = engine::LogLevel::Off;
+    config.loopbackOnly = true;
     engine::Engine engine(config);
     auto& network = engine.service<platform::admob::AdMobSdk>();
     network.setAutoEnd(false);

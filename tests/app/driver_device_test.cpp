@@ -2,6 +2,7 @@
 #include "driver_fixture.h"
 
 #include "engine/application.h"
+#include "engine/http.h"
 #include "engine/input.h"
 #include "platform/analytics_sdk/recorder.h"
 
@@ -177,6 +178,7 @@ TEST_F(DriverDeviceTest, EventsDroppedFromMemoryAreCountedAndTheFileKeepsThemAll
 TEST_F(DriverDeviceTest, DeviceFactsHoldFromNowOn) {
     EXPECT_EQ(ok(R"({"cmd":"device","reachable":false})"), json({{"ok", true}, {"reachability", "NotReachable"}}));
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::NotReachable);
+    EXPECT_TRUE(engine().service<engine::Http>().offline()) << "an unreachable device downloads nothing";
     ok(R"({"cmd":"step","frames":120})"); // past the interface probe's interval: the fact still holds
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::NotReachable);
 
@@ -185,6 +187,7 @@ TEST_F(DriverDeviceTest, DeviceFactsHoldFromNowOn) {
     EXPECT_EQ(r["memory_mb"], 512);
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::ReachableViaLocalAreaNetwork);
     EXPECT_EQ(app().systemMemorySize(), 512);
+    EXPECT_FALSE(engine().service<engine::Http>().offline());
     EXPECT_EQ(ok(R"({"cmd":"device","memory_mb":3072})"), json({{"ok", true}, {"memory_mb", 3072}}));
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::ReachableViaLocalAreaNetwork);
 }

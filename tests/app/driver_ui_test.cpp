@@ -1,6 +1,8 @@
 // click, and the UI fields of "object" and "screen", over a small menu built here.
 #include "driver_fixture.h"
 
+#include "engine/images.h"
+
 #include "engine/ui.h"
 
 #include <nlohmann/json.hpp>
@@ -128,9 +130,9 @@ TEST_F(DriverUiTest, ClickRefusesWhatAPlayerCouldNotPressAndRunsNothing) {
 TEST_F(DriverUiTest, ObjectTellsTextFillAlphaInteractableAndWhichPartsAreEnabled) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"Title", R"({"text":"Choose a level","alpha":0.5,"enabled":{"text":true}})"},
-        {"Loading", R"({"fill":0.25,"alpha":1.0,"enabled":{"image":true}})"},
-        {"Fader", R"({"fill":1.0,"alpha":0.4,"enabled":{"canvasGroup":true,"image":true}})"},
-        {"Play", R"({"text":"PLAY","fill":1.0,"alpha":1.0,"interactable":true,
+        {"Loading", R"({"fill":0.25,"sprite":false,"alpha":1.0,"enabled":{"image":true}})"},
+        {"Fader", R"({"fill":1.0,"sprite":false,"alpha":0.4,"enabled":{"canvasGroup":true,"image":true}})"},
+        {"Play", R"({"text":"PLAY","fill":1.0,"sprite":false,"alpha":1.0,"interactable":true,
                      "enabled":{"text":true,"image":true,"button":true}})"},
         {"Locked", R"({"interactable":false,"enabled":{"button":true}})"},
         {"Buy", R"({"interactable":false,"enabled":{"button":true}})"},
@@ -148,6 +150,11 @@ TEST_F(DriverUiTest, ObjectTellsTextFillAlphaInteractableAndWhichPartsAreEnabled
     engine().find("Play")->getComponent<engine::Button>()->setEnabled(false);
     EXPECT_EQ(uiFields("Buy")["interactable"], true);
     EXPECT_EQ(uiFields("Play")["interactable"], false);
+    auto texture = std::make_shared<engine::Texture2D>();
+    texture->width = texture->height = 2;
+    texture->pixels.assign(16, 255);
+    engine().find("Fader")->getComponent<engine::Image>()->sprite = engine::Sprite::create(texture, {0, 0, 2, 2});
+    EXPECT_EQ(uiFields("Fader")["sprite"], true);
     EXPECT_EQ(uiFields("Play")["enabled"]["button"], false);
 }
 

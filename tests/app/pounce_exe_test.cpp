@@ -183,6 +183,42 @@ TEST_F(PounceExeTest, WritesTheStoreCannotSaveAnswerNotOkAndTheExitSaysSo) {
     EXPECT_NE(headless.err.find("not saved"), std::string::npos) << headless.err;
 }
 
+// --settings puts a file of settings over the build's, in every mode; a file with a mistake stops the game before
+// it starts, naming the file and the key.
+TEST_F(PounceExeTest, ASettingsFileReplacesBuildSettingsAndABadOneStopsEveryMode) {
+    const fs::path mine = dir.path() / "mine.json";
+    std::ofstream(mine) << R"({"packageName":"org.other.game","promo":{"moreApps":"http://127.0.0.1:9/more.json"}})";
+    // Offline for downloads, while the device reads as online so the splash hands over.
+    const std::string menu = R"({"cmd":"device","reachable":true})" "\n"
+                             R"({"cmd":"until","scene":"MenuScene","timeout":30})" "\n" R"({"cmd":"step"})" "\n"
+                             R"({"cmd":"call","op":"MainMenuManager.RateUsButtonEvent"})" "\n" R"({"cmd":"urls"})" "\n";
+    Outcome r = run("drive --offline --settings '" + mine.string() + "' --data-dir " + dataDir(), menu);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    auto list = replies(r.out);
+    ASSERT_EQ(list.size(), 5u) << r.out << r.err;
+    EXPECT_EQ(list[1]["reached"], true);
+    ASSERT_EQ(list[4]["urls"].size(), 1u) << list[4];
+    EXPECT_EQ(list[4]["urls"][0]["url"], "https://store.example/store/apps/details?id=org.other.game");
+
+    const fs::path bad = dir.path() / "bad.json";
+    std::ofstream(bad) << R"({"promo":{"moreApps":"ftp://promo.example/more.json"}})";
+    const fs::path missing = dir.path() / "none.json";
+    for (const std::string mode : {"drive", "autoplay --levels 1", "play"}) {
+        SCOPED_TRACE(mode);
+        r = run(mode + " --settings '" + bad.string() + "' --data-dir " + dataDir(), R"({"cmd":"step"})" "\n");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(bad.string() + ": promo.moreApps must be an http or https address"), std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.out.find("\"ok\""), std::string::npos) << "no command ran: " << r.out;
+        r = run(mode + " --settings '" + missing.string() + "' --data-dir " + dataDir(), R"({"cmd":"step"})" "\n");
+        EXPECT_EQ(r.exitCode, 1) << r.err;
+        EXPECT_NE(r.err.find(missing.string() + ": cannot be read"), std::string::npos) << r.err;
+    }
+    r = run("drive --settings '' --data-dir " + dataDir(), R"({"cmd":"step"})" "\n");
+    EXPECT_EQ(r.exitCode, 64);
+    EXPECT_NE(r.err.find("--settings must name a file"), std::string::npos) << r.err;
+}
+
 // A data directory the game may read but not write (a profile of another user, a read-only mount): the game
 // says so and stops before play, and the profile there is left exactly as it was, not taken for damage.
 TEST_F(PounceExeTest, AReadOnlyDataDirectoryEndsWithAClearErrorAndLeavesTheProfileAsItWas) {

@@ -46,6 +46,7 @@ TEST(SplashAds, TheAdServicesComeUpOnTheBuildsAccountsAndOutliveTheSplash) {
     engine::EngineConfig config;
     config.dataDir = data.path();
     config.echoLevel = engine::LogLevel::Off;
+    config.loopbackOnly = true;
     engine::Engine engine(config);
     engine.service<engine::Application>().setInternetReachability(
         engine::NetworkReachability::ReachableViaLocalAreaNetwork);

@@ -59,6 +59,13 @@ TEST(StoreData, TheShippedFilesLoad) {
     EXPECT_EQ(data.settings.appOpenAdUnitId, fallback.appOpenAdUnitId);
     EXPECT_EQ(data.settings.ironSourceAppKey, fallback.ironSourceAppKey);
     EXPECT_EQ(data.settings.consentTestDeviceId, fallback.consentTestDeviceId);
+    for (const auto& [shippedUrl, own] : {std::pair{data.settings.promo.selfCrossPromo, fallback.promo.selfCrossPromo},
+                                          {data.settings.promo.nativeAds, fallback.promo.nativeAds},
+                                          {data.settings.promo.iconLink, fallback.promo.iconLink},
+                                          {data.settings.promo.gameLink2, fallback.promo.gameLink2},
+                                          {data.settings.promo.gameLink3, fallback.promo.gameLink3},
+                                          {data.settings.promo.moreApps, fallback.promo.moreApps}})
+        EXPECT_EQ(shippedUrl, own);
 }
 
 TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
@@ -94,7 +101,7 @@ TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
         {"missing key", kSettings, [](json& s) { s.erase("developerPageUrl"); }, B + "developerPageUrl is missing"},
         {"unknown key", kSettings, [](json& s) { s["privacyUrl"] = "https://a.example"; },
          B + "privacyUrl is not a field of the build settings (it takes privacyPolicyUrl, storeDetailsUrl, "
-             "packageName, developerPageUrl, ads)"},
+             "packageName, developerPageUrl, ads, promo)"},
         {"not text", kSettings, [](json& s) { s["packageName"] = 7; }, B + "packageName must be a string, got 7"},
         {"empty address", kSettings, [](json& s) { s["privacyPolicyUrl"] = ""; }, B + "privacyPolicyUrl must not be empty"},
         {"other scheme", kSettings, [](json& s) { s["privacyPolicyUrl"] = "javascript:alert(1)"; },
@@ -151,6 +158,19 @@ TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
              "\"****************************9f21\" (masked)"},
         {"test device missing", kSettings, [](json& s) { s["ads"].erase("consentTestDeviceId"); },
          B + "ads.consentTestDeviceId is missing"},
+
+        // The promotion descriptors: one web address per placement.
+        {"no promotion addresses", kSettings, [](json& s) { s.erase("promo"); }, B + "promo is missing"},
+        {"placement missing", kSettings, [](json& s) { s["promo"].erase("gameLink3"); }, B + "promo.gameLink3 is missing"},
+        {"unknown placement", kSettings, [](json& s) { s["promo"]["gameLink4"] = "https://a.example/d.json"; },
+         B + "promo.gameLink4 is not a field of the promotion descriptor addresses (it takes selfCrossPromo, "
+             "nativeAds, iconLink, gameLink2, gameLink3, moreApps)"},
+        {"descriptor from a file", kSettings, [](json& s) { s["promo"]["moreApps"] = "file:///etc/passwd"; },
+         B + "promo.moreApps must be an http or https address, got \"file:///etc/passwd\""},
+        {"descriptor on another host through a user part", kSettings,
+         [](json& s) { s["promo"]["nativeAds"] = "https://promo.example@evil.example/d.json"; },
+         B + "promo.nativeAds must name its host with letters, digits, '-' and '.' only, got "
+             "\"https://promo.example@evil.example/d.json\""},
     };
     for (const Broken& c : cases) {
         SCOPED_TRACE(c.what);
@@ -187,6 +207,58 @@ TEST(StoreData, AFolderWithoutTheStoreFileIsRefused) {
         EXPECT_EQ(std::string(e.what()).rfind((dir.path() / "store.json").string() + ": cannot be read", 0), 0u)
             << e.what();
     }
+}
+
+// A settings file given at start puts its keys over the built-in ones, objects key by key; anything the built-in
+// file could not hold is refused naming that file and the key.
+TEST(StoreData, ASettingsFileReplacesTheKeysItHoldsAndIsCheckedLikeTheBuiltInOne) {
+    const std::string builtIn = shipped("settings.json").dump();
+    const content::BuildSettings plain = content::parseSettings(builtIn, kSettings);
+    const char* mine = "/tmp/mine.json";
+    const content::BuildSettings s = content::parseSettingsWithOverride(
+        builtIn, kSettings,
+        R"({"packageName":"org.other.game","promo":{"moreApps":"http://127.0.0.1:8080/more.json?x=1"},
+            "ads":{"ironSourceAppKey":"0123456ab"}})",
+        mine);
+    EXPECT_EQ(s.packageName, "org.other.game");
+    EXPECT_EQ(s.promo.moreApps, "http://127.0.0.1:8080/more.json?x=1");
+    // What the file does not name stays, inside a merged object too.
+    EXPECT_EQ(s.privacyPolicyUrl, plain.privacyPolicyUrl);
+    EXPECT_EQ(s.promo.selfCrossPromo, plain.promo.selfCrossPromo);
+    EXPECT_EQ(s.promo.gameLink3, plain.promo.gameLink3);
+    EXPECT_EQ(s.ironSourceAppKey, "0123456ab");
+    EXPECT_EQ(s.admob.rewardAdUnitIds, plain.admob.rewardAdUnitIds);
+    EXPECT_EQ(s.appOpenAdUnitId, plain.appOpenAdUnitId);
+
+    const std::string M = std::string(mine) + ": ";
+    const std::pair<const char*, std::string> bad[] = {
+        {R"({"privacyUrl":"https://a.example"})",
+         M + "privacyUrl is not a field of the build settings (it takes privacyPolicyUrl, storeDetailsUrl, "
+             "packageName, developerPageUrl, ads, promo)"},
+        {R"({"promo":{"moreapps":"https://a.example/d.json"}})",
+         M + "promo.moreapps is not a field of the promotion descriptor addresses (it takes selfCrossPromo, nativeAds, "
+             "iconLink, gameLink2, gameLink3, moreApps)"},
+        {R"({"packageName":7})", M + "packageName must be a string, got 7"},
+        {R"({"promo":{"iconLink":"ftp://a.example/d.json"}})",
+         M + "promo.iconLink must be an http or https address, got \"ftp://a.example/d.json\""},
+        {R"({"promo":"https://a.example/d.json"})", M + "promo must be a JSON object of its keys, got a string"},
+        {R"({"ads":{"rewardAdUnitIds":"ca-app-pub-7302958146203571/2063819475"}})",
+         M + "ads.rewardAdUnitIds must be a list of ad unit ids, got \"**********************************9475\" (masked)"},
+        {R"(["packageName"])", M + "must be a JSON object of settings, got [\"packageName\"]"},
+    };
+    for (const auto& [text, message] : bad) {
+        SCOPED_TRACE(text);
+        const std::string got = testing_support::refusal<DataError>(
+            [&](const std::string& t, const char* f) { content::parseSettingsWithOverride(builtIn, kSettings, t, f); },
+            text, mine);
+        EXPECT_EQ(got, message);
+    }
+    // Not JSON at all: the file is named with where the text breaks.
+    EXPECT_EQ(testing_support::refusal<DataError>(
+                  [&](const std::string& t, const char* f) { content::parseSettingsWithOverride(builtIn, kSettings, t, f); },
+                  "{\"promo\": {", mine)
+                  .rfind(M, 0),
+              0u);
 }
 
 } // namespace

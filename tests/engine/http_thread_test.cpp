@@ -99,6 +99,10 @@ public:
         svr_.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
         svr_.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/a"); });
         svr_.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        // TEST-NET-1: an address off this machine that nothing answers.
+        svr_.Get("/to-far", [](const httplib::Request&, httplib::Response& res) {
+            res.set_redirect("http://192.0.2.1/x");
+        });
         svr_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
@@ -344,6 +348,28 @@ TEST_F(HttpTest, OfflineFailsAtOnceWithoutTouchingTheNetwork) {
     http().setOffline(false);
     EXPECT_TRUE(fetch(server_.url("/hello")).ok);
     EXPECT_EQ(server_.served, 1) << "only the request made online reached the server";
+}
+
+// Tests run loopback-only (the fixture's config): a local server answers, nothing else is even tried.
+TEST_F(HttpTest, LoopbackOnlyReachesThisMachineAloneRedirectsIncluded) {
+    ASSERT_TRUE(http().loopbackOnly());
+    EXPECT_TRUE(fetch(server_.url("/hello")).ok);
+    const std::string port = server_.url("").substr(std::string("http://127.0.0.1").size());
+    EXPECT_TRUE(fetch("http://localhost" + port + "/hello").ok);
+    for (const char* far : {"http://192.0.2.1/x", "https://promo.pounce-game.example/d.json", "http://[2001:db8::1]/x",
+                            "http://127.0.0.1.example/x"}) {
+        std::optional<HttpResult> got;
+        http().get(far, [&](HttpResult r) { got = std::move(r); });
+        engine().frame(1.0 / 60);
+        ASSERT_TRUE(got) << far << ": refused before it leaves, so answered on the next frame";
+        EXPECT_FALSE(got->ok);
+        EXPECT_NE(got->error.find("loopback"), std::string::npos) << far << ": " << got->error;
+    }
+    const auto start = Wall::now();
+    const HttpResult redirected = fetch(server_.url("/to-far"));
+    EXPECT_FALSE(redirected.ok);
+    EXPECT_LT(Wall::now() - start, 2s) << "the far address is refused, not waited on";
+    EXPECT_EQ(server_.served, 3);
 }
 
 TEST_F(HttpTest, ARoutineStoppedWhileWaitingIsNeverResumed) {

@@ -23,6 +23,8 @@ protected:
         c.dataDir = dir_.path();
         c.seed = 7;
         c.echoLevel = engine::LogLevel::Off;
+        // A test may talk to a server of its own, never to the internet.
+        c.loopbackOnly = true;
         return c;
     }
 
