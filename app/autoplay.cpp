@@ -7,6 +7,7 @@
 #include "app/autoplay_bot.h"
 #include "app/autoplay_menus.h"
 #include "app/modes.h"
+#include "app/record.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
@@ -85,7 +86,10 @@ public:
         // The bot never needs the internet: HTTP reaches this machine alone, so promotion placements pointed at
         // the real servers fail at once instead of waiting on them (a local server given by --settings works).
         engine_.service<engine::Http>().setLoopbackOnly(true);
-        content::boot(engine_, contentSources(options_));
+        {
+            const auto boot = engine_.gameCode();
+            content::boot(engine_, contentSources(options_));
+        }
         // The bot plays the game, not the network: the device stays online, so no blocker freezes a run.
         engine_.service<engine::Application>().setInternetReachability(
             engine::NetworkReachability::ReachableViaLocalAreaNetwork);
@@ -476,10 +480,32 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
         err << "pounce: cannot start: " << e.what() << "\n";
         return kStartupFailed;
     }
+    // A bot's run repeats exactly, so that two runs of one seed can be compared and a recording replayed.
+    makeDeterministic(*engine, kAutoplayClockStart);
+    engine->service<engine::Http>().setLoopbackOnly(true); // as the session sets it, before the header tells it
+    std::unique_ptr<RunWatcher> watcher;
+    if (!options.recordFile.empty() || options.hashEvery > 0) {
+        addGameHashParts(*engine);
+        watcher = std::make_unique<RunWatcher>(*engine);
+        watcher->printHashes(options.hashEvery, &err);
+        std::string why;
+        if (!options.recordFile.empty() &&
+            !watcher->record(options.recordFile,
+                             captureHeader(*engine, options, "autoplay", kAutoplayClockStart, options.hashEvery), &why)) {
+            err << "pounce: autoplay: --record: " << why << "\n";
+            return kStartupFailed;
+        }
+    }
     try {
         const ResultTable table = playAutoplay(*engine, options, out, limits);
         const int chosen = options.freeMode ? 1 : options.levels.last - options.levels.first + 1;
         engine->quit();
+        if (watcher) {
+            if (std::string why; !watcher->finish(&why)) {
+                err << "pounce: autoplay: --record: " << why << "\n";
+                return kGameFailed;
+            }
+        }
         if (!out) return kGameFailed;
         engine::Prefs& store = engine->prefs();
         if (!store.retryPending()) {

@@ -4,6 +4,8 @@
 #include "app/driver.h"
 #include "app/driver_window.h"
 #include "app/play.h"
+#include "app/record.h"
+#include "app/replay.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
 #include "render/window.h"
@@ -109,6 +111,12 @@ int runDrive(const Options& options, std::istream& in, std::ostream& out, std::o
             }
         }
         addWindowCommands(driver, window.get());
+        std::unique_ptr<RunWatcher> hashes;
+        if (options.hashEvery > 0) {
+            addGameHashParts(*engine);
+            hashes = std::make_unique<RunWatcher>(*engine);
+            hashes->printHashes(options.hashEvery, &err);
+        }
         driver.boot(contentSources(options));
         if (window) addPlayLayers(*window, *engine);
         const bool delivered = serve(driver, in, out);
@@ -130,6 +138,7 @@ int run(const Options& options, std::istream& in, std::ostream& out, std::ostrea
     case Mode::Drive: return runDrive(options, in, out, err);
     case Mode::Play: return runPlay(options, out, err);
     case Mode::Autoplay: return runAutoplay(options, out, err);
+    case Mode::Replay: return runReplay(options, out, err);
     case Mode::Summary: break;
     }
     return runSummary(options, out, err);

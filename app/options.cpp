@@ -85,6 +85,10 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
             }
         });
 
+    int hashEvery = 0;
+    cli.add_option("--hash-every", hashEvery,
+                   "Print a hash of the game's state on standard error after every N frames (0: never)")
+        ->check(CLI::Range(0, 1'000'000));
     auto* play = cli.add_subcommand("play", "Play in a window (headless runs fall back to autoplay)");
     auto* autoplay = cli.add_subcommand("autoplay", "Play headless with a bot and print the progress");
     std::string levels = "1-40";
@@ -106,6 +110,14 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     play->add_option("--after", screenshotAfter, "Seconds of play before the screenshot")
         ->capture_default_str()
         ->check(CLI::Range(0.0, 3600.0));
+    std::string recordFile;
+    for (auto* sub : {play, autoplay})
+        sub->add_option("--record", recordFile, "Write the run's recording to FILE, for pounce replay");
+    auto* replay = cli.add_subcommand("replay", "Play a recorded run again headless and check that it repeats");
+    std::string replayFile;
+    bool replayWindow = false;
+    replay->add_option("FILE", replayFile, "The recording (pounce play --record, pounce autoplay --record)")->required();
+    replay->add_flag("--window", replayWindow, "Show the replay in the window");
     auto* drive =
         cli.add_subcommand("drive", "Read JSON commands on standard input, one a line; reply on standard output");
     bool driveWindow = false;
@@ -136,6 +148,7 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     if (play->parsed()) options.mode = Mode::Play;
     else if (autoplay->parsed()) options.mode = Mode::Autoplay;
     else if (drive->parsed()) options.mode = Mode::Drive;
+    else if (replay->parsed()) options.mode = Mode::Replay;
     options.seed = seed;
     options.logLevel = engine::parseLogLevel(logLevel);
     if (autoplay->parsed() && autoplay->count("--levels") > 0 && freeMode) {
@@ -151,7 +164,18 @@ ParsedOptions parseOptions(int argc, const char* const* argv, std::ostream& out,
     }
     options.screenshot = screenshot;
     options.screenshotAfter = screenshotAfter;
-    options.window = driveWindow;
+    options.window = driveWindow || replayWindow;
+    options.hashEvery = hashEvery;
+    if ((play->count("--record") > 0 || autoplay->count("--record") > 0) && recordFile.empty()) {
+        err << "pounce: --record must name a file, got an empty text\n";
+        return {std::nullopt, kUsageError};
+    }
+    if (play->count("--record") > 0 && !screenshot.empty()) {
+        err << "pounce: play: --record and --screenshot do not go together\n";
+        return {std::nullopt, kUsageError};
+    }
+    options.recordFile = recordFile;
+    options.replayFile = replayFile;
     if (!dataDir.empty()) {
         options.dataDir = dataDir;
         options.dataDirGiven = true;

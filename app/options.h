@@ -11,7 +11,7 @@
 
 namespace app {
 
-enum class Mode { Summary, Play, Autoplay, Drive };
+enum class Mode { Summary, Play, Autoplay, Drive, Replay };
 
 // Levels `first` to `last`, both included, 1-40.
 struct LevelRange {
@@ -40,7 +40,10 @@ struct Options {
     // play: a picture of the window after that many seconds of play (frames of 1/60 s), then quit
     std::filesystem::path screenshot;
     double screenshotAfter = 3.0;
-    bool window = false; // drive: with the window open (for screenshots)
+    bool window = false; // drive: with the window open (for screenshots); replay: in the window
+    std::filesystem::path recordFile; // play, autoplay: write the run's recording there
+    std::filesystem::path replayFile; // replay: the recording to play again
+    int hashEvery = 0;                // > 0: a state hash on standard error after every that many frames
 };
 
 // $XDG_DATA_HOME/pounce, else $HOME/.local/share/pounce; nothing when neither gives an absolute path.

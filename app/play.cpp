@@ -2,6 +2,7 @@
 
 #include "app/autoplay.h"
 #include "app/modes.h"
+#include "app/record.h"
 #include "content/game_content.h"
 #include "engine/engine.h"
 #include "render/ad_screen.h"
@@ -9,6 +10,8 @@
 #include "render/screenshot.h"
 #include "render/window.h"
 
+#include <chrono>
+#include <memory>
 #include <ostream>
 #include <string>
 
@@ -24,11 +27,42 @@ int runPlay(const Options& options, std::ostream& out, std::ostream& err) {
         render::Window window(*engine, render::WindowOptions{});
         if (window.open(&why)) {
             try {
-                content::boot(*engine, contentSources(options));
+                if (options.screenshot.empty()) render::leaveAdsToThePlayer(*engine);
+                std::unique_ptr<RunWatcher> watcher;
+                if (!options.recordFile.empty() || options.hashEvery > 0) {
+                    addGameHashParts(*engine);
+                    watcher = std::make_unique<RunWatcher>(*engine);
+                    watcher->printHashes(options.hashEvery, &err);
+                }
+                if (!options.recordFile.empty()) {
+                    // The calendar runs on the game's clock from now, so a replay gives the same days.
+                    const auto now = std::chrono::duration_cast<std::chrono::seconds>(
+                                         std::chrono::system_clock::now().time_since_epoch())
+                                         .count();
+                    makeDeterministic(*engine, now);
+                    if (std::string error; !watcher->record(options.recordFile,
+                                                            captureHeader(*engine, options, "play", now, options.hashEvery),
+                                                            &error)) {
+                        err << "pounce: play: --record: " << error << "\n";
+                        return kStartupFailed;
+                    }
+                }
+                {
+                    const auto boot = engine->gameCode();
+                    content::boot(*engine, contentSources(options));
+                }
                 addPlayLayers(window, *engine);
                 if (options.screenshot.empty()) {
-                    render::leaveAdsToThePlayer(*engine);
                     window.run();
+                    if (!engine->quitRequested()) engine->quit();
+                    if (watcher) {
+                        if (std::string error; !watcher->finish(&error)) {
+                            err << "pounce: play: --record: " << error << "\n";
+                            return kGameFailed;
+                        }
+                        if (!options.recordFile.empty())
+                            out << "pounce: the run is recorded in " << options.recordFile.string() << "\n";
+                    }
                 } else {
                     // Simulated frames, so the same command gives the same picture on any machine.
                     constexpr double kDt = 1.0 / 60.0;

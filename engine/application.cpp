@@ -202,11 +202,29 @@ NetworkReachability Application::internetReachability() {
     if (engine_.config().offline) return NetworkReachability::NotReachable;
     const double now = engine_.time().realtimeSinceStartup();
     if (probedAt_ < 0.0 || now - probedAt_ >= 1.0) {
-        const auto interfaces = listInterfaces();
-        probed_ = reachabilityOf(interfaces);
+        probed_ = prober_ ? prober_() : reachabilityOf(listInterfaces());
+        // Reported at every probe, during frames too: what the device says is outside input.
+        if (auto* watcher = engine_.outsideWatcher())
+            watcher->outside(OutsideEvent{OutsideEvent::Kind::Probe, {}, static_cast<double>(probed_)});
         probedAt_ = now;
     }
     return probed_;
+}
+
+void Application::setInternetReachability(NetworkReachability r) {
+    const auto outside = engine_.fromOutside(
+        [&] { return OutsideEvent{OutsideEvent::Kind::Reachability, {}, static_cast<double>(r)}; });
+    reachOverride_ = r;
+}
+
+void Application::clearInternetReachability() {
+    const auto outside = engine_.fromOutside([] { return OutsideEvent{OutsideEvent::Kind::Reachability, {}, -1.0}; });
+    reachOverride_.reset();
+}
+
+void Application::setSystemMemorySize(int mb) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::MemoryMb, {}, static_cast<double>(mb)}; });
+    memoryOverride_ = mb > 0 ? std::optional<int>(mb) : std::nullopt;
 }
 
 void Application::setQualityLevel(int level) {
@@ -217,12 +235,16 @@ std::span<const std::string_view> Application::qualityNames() { return kQualityN
 
 void Application::pause(bool paused) {
     if (paused == paused_) return;
+    const auto outside =
+        engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::Pause, {}, paused ? 1.0 : 0.0}; });
     paused_ = paused;
     engine_.setPaused(paused);
 }
 
 void Application::focus(bool focused) {
     if (focused == focused_) return;
+    const auto outside =
+        engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::Focus, {}, focused ? 1.0 : 0.0}; });
     focused_ = focused;
     engine_.setFocused(focused);
 }

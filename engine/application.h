@@ -61,13 +61,16 @@ public:
     // Device memory in MB: set at run time, else EngineConfig::memoryMb when > 0, else MemTotal.
     int systemMemorySize() const;
     // A value <= 0 goes back to the configured or measured size.
-    void setSystemMemorySize(int mb) { memoryOverride_ = mb > 0 ? std::optional<int>(mb) : std::nullopt; }
+    void setSystemMemorySize(int mb);
 
     // Set at run time, else not reachable when the engine is offline, else from the network interfaces
     // (probed at most once a second of real time).
     NetworkReachability internetReachability();
-    void setInternetReachability(NetworkReachability r) { reachOverride_ = r; }
-    void clearInternetReachability() { reachOverride_.reset(); }
+    void setInternetReachability(NetworkReachability r);
+    void clearInternetReachability();
+    // What the device says when probed, in place of its network interfaces (a replay answers as recorded).
+    using Prober = std::function<NetworkReachability()>;
+    void setProber(Prober prober) { prober_ = std::move(prober); }
 
     // Level index into qualityNames(), clamped.
     int qualityLevel() const { return quality_; }
@@ -108,6 +111,7 @@ private:
     int measuredMemoryMb_ = 0;
     std::optional<int> memoryOverride_;
     std::optional<NetworkReachability> reachOverride_;
+    Prober prober_;
     NetworkReachability probed_ = NetworkReachability::NotReachable;
     double probedAt_ = -1.0;
     int quality_ = 6;

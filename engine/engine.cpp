@@ -183,14 +183,20 @@ void Engine::forEachLiveComponent(F&& f) {
 void Engine::frame(double realDt) {
     // Game code cannot throw out of a frame (it all runs guarded), but an engine fault must not leave this
     // engine current for the thread either.
+    if (!(realDt >= 0.0) || !std::isfinite(realDt)) realDt = 0.0;
+    if (watcher_) watcher_->beforeFrame(realDt);
     struct Current {
+        Engine* self;
         Engine* outer = tCurrent;
-        explicit Current(Engine* e) { tCurrent = e; }
+        explicit Current(Engine* e) : self(e) {
+            tCurrent = e;
+            self->inFrame_ = true;
+        }
         ~Current() {
+            self->inFrame_ = false;
             if (outer) tCurrent = outer;
         }
     } current(this);
-    if (!(realDt >= 0.0) || !std::isfinite(realDt)) realDt = 0.0;
 
     // 1. clocks
     Clock& c = clock_;
@@ -248,6 +254,8 @@ void Engine::frame(double realDt) {
     for (std::size_t i = 0; i < systems_.size(); ++i) guarded("frame end", [&] { systems_[i]->frameEnd(); });
     for (auto* scene : scenes_->loadedScenes()) scene->compact();
     prefs_->retryPending(); // writes a locked or full file kept pending; nothing to do otherwise
+    inFrame_ = false;
+    if (watcher_) watcher_->afterFrame();
 }
 
 void Engine::flushDestroys() {

@@ -11,6 +11,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/operations.h"
+#include "engine/outside.h"
 #include "engine/prefs.h"
 #include "engine/random.h"
 #include "engine/scene.h"
@@ -91,6 +92,41 @@ public:
 
     void addSystem(System& system) { systems_.push_back(&system); }
     void removeSystem(System& system);
+
+    // The one watcher of outside events and of frames (a recorder), or null.
+    void setOutsideWatcher(OutsideWatcher* watcher) { watcher_ = watcher; }
+    OutsideWatcher* outsideWatcher() const { return watcher_; }
+    // True while frame() runs.
+    bool inFrame() const { return inFrame_; }
+
+    // Marks the handling of an outside event for as long as it lives (see engine/outside.h).
+    class OutsideScope {
+    public:
+        explicit OutsideScope(Engine* engine) : engine_(engine) {
+            if (engine_) ++engine_->outsideDepth_;
+        }
+        ~OutsideScope() {
+            if (engine_) --engine_->outsideDepth_;
+        }
+        OutsideScope(const OutsideScope&) = delete;
+        OutsideScope& operator=(const OutsideScope&) = delete;
+
+    private:
+        Engine* engine_;
+    };
+    // Reports make() to the watcher when the call comes from outside the game (between frames, and not
+    // from the handling of another outside event); what the handling calls while the scope lives is not.
+    // `make` runs only when it is reported, so an unwatched engine pays one test.
+    template <class Make>
+    [[nodiscard]] OutsideScope fromOutside(Make&& make) {
+        if (!watcher_) return OutsideScope(nullptr);
+        if (!inFrame_ && outsideDepth_ == 0) watcher_->outside(make());
+        return OutsideScope(this);
+    }
+
+    // Marks game code run between frames (the boot, a scene's build) for as long as it lives: what it calls
+    // is not outside input.
+    [[nodiscard]] OutsideScope gameCode() { return OutsideScope(this); }
 
     // Thread-safe: runs `action` on the main thread during the next frame.
     void post(std::function<void()> action) { scheduler_->post(std::move(action)); }
@@ -176,6 +212,9 @@ private:
     std::vector<std::weak_ptr<Object>> destroyQueue_;
     std::uint64_t seq_ = 0;
     bool quitRequested_ = false;
+    OutsideWatcher* watcher_ = nullptr;
+    bool inFrame_ = false;
+    int outsideDepth_ = 0;
 };
 
 namespace detail {

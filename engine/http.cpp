@@ -17,10 +17,12 @@
 #endif
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -42,6 +44,9 @@ struct HttpWait {
 namespace {
 
 constexpr std::size_t kMaxActive = 8;
+// Beyond a transfer's own total time-out, how long a lockstep frame end waits before it gives the result up
+// to a later frame.
+constexpr std::chrono::seconds kLockstepGrace{5};
 constexpr std::size_t kMaxUrl = 8192;
 constexpr const char* kProtocols = "http,https";
 
@@ -163,11 +168,20 @@ struct Http::Impl {
     Engine& engine;
     std::unique_ptr<CURLM, MultiCleanup> multi;
 
-    std::mutex mutex; // guards queued, cancelled and stopping
+    std::mutex mutex; // guards queued, cancelled, stopping and finished
     std::condition_variable wake;
     std::deque<Job> queued;
     std::unordered_set<std::uint64_t> cancelled;
     bool stopping = false;
+    // Lockstep: results back from the worker, waiting for their frame end.
+    struct Finished {
+        Job job;
+        std::optional<HttpResult> result;
+        bool refused = false; // stopped before it left
+    };
+    std::map<std::uint64_t, Finished> finished;
+    std::condition_variable finishedChanged;
+    std::atomic<bool> lockstep{false};
     // The worker's; the main thread's once the worker has been joined.
     std::vector<std::unique_ptr<Transfer>> active;
     std::thread worker;
@@ -176,6 +190,11 @@ struct Http::Impl {
     std::unordered_map<std::uint64_t, std::string> pending; // id -> where (for the log)
     std::uint64_t nextId = 1;
     bool stopped = false;
+    // Lockstep: the requests of this frame, in order, with when the main thread stops waiting for each.
+    std::map<std::uint64_t, std::chrono::steady_clock::time_point> awaited;
+    std::map<std::uint64_t, Job> scripted; // answered by the answerer, never sent
+
+    void deliverLater(Job&& job, std::optional<HttpResult> result);
 };
 
 void Http::Impl::run() {
@@ -330,6 +349,17 @@ void Http::Impl::retire(Transfer& t, std::optional<HttpResult> result) {
 // Hands the job back to the main thread, once for every job: with a result it is delivered there, without
 // one (cancelled) its callback is just let go there.
 void Http::Impl::handBack(Job&& job, std::optional<HttpResult> result) {
+    if (lockstep) {
+        std::lock_guard lock(mutex);
+        const auto id = job.id;
+        finished.insert_or_assign(id, Finished{std::move(job), std::move(result)});
+        finishedChanged.notify_all();
+        return;
+    }
+    deliverLater(std::move(job), std::move(result));
+}
+
+void Http::Impl::deliverLater(Job&& job, std::optional<HttpResult> result) {
     engine.post([this, job = std::move(job), result = std::move(result)]() mutable {
         auto it = pending.find(job.id);
         if (it == pending.end()) {
@@ -376,6 +406,58 @@ void Http::shutdown() {
 
 std::size_t Http::inFlight() const { return impl_->pending.size(); }
 
+void Http::setLockstep(bool on) {
+    Impl& m = *impl_;
+    m.lockstep = on || static_cast<bool>(answerer_);
+    if (m.lockstep) return;
+    // What waits for a frame end goes the ordinary way now.
+    std::map<std::uint64_t, Impl::Finished> left;
+    {
+        std::lock_guard lock(m.mutex);
+        left.swap(m.finished);
+    }
+    m.awaited.clear();
+    for (auto& [id, f] : left) m.deliverLater(std::move(f.job), std::move(f.result));
+}
+
+bool Http::lockstep() const { return impl_->lockstep; }
+
+void Http::setAnswerer(Answerer answerer) {
+    answerer_ = std::move(answerer);
+    if (answerer_) setLockstep(true);
+}
+
+void Http::frameEnd() {
+    Impl& m = *impl_;
+    if (m.stopped || (!m.lockstep && m.scripted.empty())) return;
+    std::map<std::uint64_t, Impl::Finished> ready;
+    // A replay's answers, where the transfers would have been handed over; a request cancelled meanwhile
+    // asks for none, as it would have recorded none.
+    for (auto& [id, job] : m.scripted) {
+        if (!m.pending.contains(id)) continue;
+        HttpResult answer = answerer_ ? answerer_(job.url) : failure("no answer for a replayed request");
+        ready.emplace(id, Impl::Finished{std::move(job), std::move(answer)});
+    }
+    m.scripted.clear();
+    {
+        std::unique_lock lock(m.mutex);
+        for (const auto& [id, until] : m.awaited) {
+            if (!m.pending.contains(id)) continue; // cancelled
+            if (!m.finishedChanged.wait_until(lock, until, [&, id = id] { return m.finished.contains(id); }))
+                engine_.log().error("HTTP GET " + m.pending[id] +
+                                    ": no result by its time-out; it will arrive at a later frame and the run is no "
+                                    "longer exact");
+        }
+        m.awaited.clear();
+        ready.merge(m.finished);
+        m.finished.clear();
+    }
+    for (auto& [id, f] : ready) {
+        if (observer_ && f.result && !f.refused && m.pending.contains(id)) observer_(f.job.url, *f.result);
+        m.deliverLater(std::move(f.job), std::move(f.result));
+    }
+}
+
 std::optional<HttpResult> Http::refuse(const std::string& url) const {
     if (impl_->stopped) return failure("HTTP is shut down");
     if (offline_) return failure("offline: network requests are disabled");
@@ -411,6 +493,12 @@ HttpTicket Http::submit(std::string url, HttpOptions options, std::function<void
     options.totalTimeout = std::max(options.totalTimeout, milliseconds(1));
     options.lowSpeedTime = std::max(options.lowSpeedTime, milliseconds(1));
     options.maxRedirects = std::max(options.maxRedirects, 0);
+    if (answerer_) {
+        m.scripted.emplace(ticket.id, Impl::Job{ticket.id, std::move(url), options, std::move(done)});
+        return ticket;
+    }
+    if (m.lockstep)
+        m.awaited.emplace(ticket.id, std::chrono::steady_clock::now() + options.totalTimeout + kLockstepGrace);
     {
         std::lock_guard lock(m.mutex);
         m.queued.push_back(Impl::Job{ticket.id, std::move(url), options, std::move(done), loopbackOnly_});
@@ -430,7 +518,13 @@ HttpTicket Http::get(std::string url, HttpOptions options, std::function<void(Ht
         // Still on a later frame, so callers see one behaviour whatever the outcome.
         const HttpTicket ticket{impl_->nextId++};
         impl_->pending.emplace(ticket.id, shortUrl(url));
-        impl_->handBack(Impl::Job{ticket.id, std::move(url), options, std::move(done)}, std::move(refused));
+        Impl::Job job{ticket.id, std::move(url), options, std::move(done)};
+        if (impl_->lockstep) {
+            std::lock_guard lock(impl_->mutex);
+            impl_->finished.insert_or_assign(ticket.id, Impl::Finished{std::move(job), std::move(refused), true});
+            return ticket;
+        }
+        impl_->handBack(std::move(job), std::move(refused));
         return ticket;
     }
     return submit(std::move(url), options, std::move(done));

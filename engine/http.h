@@ -110,6 +110,22 @@ public:
     // Requests whose result has not been delivered (or dropped) yet.
     std::size_t inFlight() const;
 
+    // Lockstep, for runs that must repeat exactly (recording, replay, autoplay): every result is handed over
+    // at the end of the frame of its request, the main thread waiting there for the transfer (bounded by its
+    // time-outs), and reaches the game during the next frame, in the order of the requests.
+    void setLockstep(bool on);
+    bool lockstep() const;
+    // Hears each handed-over result of a request that reached the network (not of one refused before it
+    // left: offline, a bad URL), on the main thread at its frame end.
+    using Observer = std::function<void(const std::string& url, const HttpResult& result)>;
+    void setObserver(Observer observer) { observer_ = std::move(observer); }
+    // Answers in place of the network (a replay): requests never leave, and at the frame end where lockstep
+    // would hand a result over, answer(url) gives it. Implies lockstep while set.
+    using Answerer = std::function<HttpResult(const std::string& url)>;
+    void setAnswerer(Answerer answerer);
+
+    void frameEnd() override;
+
     // Aborts every transfer and joins the worker; nothing is delivered afterwards.
     void shutdown() override;
 
@@ -125,6 +141,8 @@ private:
     HttpOptions defaults_;
     bool offline_;
     bool loopbackOnly_;
+    Observer observer_;
+    Answerer answerer_;
     std::unique_ptr<Impl> impl_;
 };
 

@@ -19,26 +19,31 @@ void Input::queue(long effective, Kind kind, std::string name, float value) {
 }
 
 void Input::pressButton(std::string_view name) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::PressButton, std::string(name)}; });
     const long next = engine_.time().frameCount() + 1;
     queue(next, Kind::Button, std::string(name), 1.0f);
     queue(next + 1, Kind::Button, std::string(name), 0.0f);
 }
 
 void Input::setButton(std::string_view name, bool down) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::SetButton, std::string(name), down ? 1.0 : 0.0}; });
     queue(engine_.time().frameCount() + 1, Kind::Button, std::string(name), down ? 1.0f : 0.0f);
 }
 
 void Input::pressKey(std::string_view name) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::PressKey, std::string(name)}; });
     const long next = engine_.time().frameCount() + 1;
     queue(next, Kind::Key, keyName(name), 1.0f);
     queue(next + 1, Kind::Key, keyName(name), 0.0f);
 }
 
 void Input::setKey(std::string_view name, bool down) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::SetKey, std::string(name), down ? 1.0 : 0.0}; });
     queue(engine_.time().frameCount() + 1, Kind::Key, keyName(name), down ? 1.0f : 0.0f);
 }
 
 void Input::setAxis(std::string_view name, float value) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::Axis, std::string(name), value}; });
     if (!std::isfinite(value)) {
         engine_.log().warning("input: axis '" + std::string(name) + "' refused a non-finite value");
         return;
@@ -53,6 +58,7 @@ constexpr std::string_view kPointerY = "\x01PointerY";
 } // namespace
 
 void Input::setPointer(const Vec2& pixels) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::Pointer, {}, 0.0, pixels.x, pixels.y}; });
     setAxis(kPointerX, pixels.x);
     setAxis(kPointerY, pixels.y);
 }
@@ -62,10 +68,12 @@ Vec2 Input::pointerPosition() { return {axis(kPointerX), axis(kPointerY)}; }
 Vec2 Input::pointerViewport() { return pointerPosition() / screen_; }
 
 void Input::setScreenSize(const Vec2& pixels) {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::ScreenSize, {}, 0.0, pixels.x, pixels.y}; });
     if (pixels.x > 0.0f && pixels.y > 0.0f) screen_ = pixels;
 }
 
 void Input::releaseAll() {
+    const auto outside = engine_.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::ReleaseAll}; });
     sync();
     std::erase_if(pending_, [](const Change& c) { return c.kind != Kind::Axis; });
     const long next = engine_.time().frameCount() + 1;

@@ -45,7 +45,12 @@ int SceneManager::resolve(const SceneRef& scene) const {
 }
 
 void SceneManager::loadScene(const SceneRef& scene, LoadSceneMode mode) {
-    requests_.push_back(Request{resolve(scene), mode, nullptr});
+    const int index = resolve(scene);
+    const auto outside = engine_.fromOutside([&] {
+        return OutsideEvent{OutsideEvent::Kind::LoadScene, {}, static_cast<double>(index),
+                            mode == LoadSceneMode::Additive ? 1.0 : 0.0};
+    });
+    requests_.push_back(Request{index, mode, nullptr});
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::loadSceneAsync(const SceneRef& scene, LoadSceneMode mode) {

@@ -131,6 +131,7 @@ bool Button::isInteractable() const {
 bool Button::click() {
     if (!isInteractable()) return false;
     Engine& e = engine();
+    const auto outside = e.fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::Click, {}, 0.0, 0.0, 0.0, this}; });
     e.statics<Selection>().selected.reset(&gameObject());
     // A listener may add or remove listeners; this click runs the ones there when it began.
     const auto snapshot = listeners_;
@@ -159,6 +160,8 @@ void Slider::setValue(float v) {
     if (std::isnan(v)) return;
     const float c = constrain(v);
     if (c == value_) return;
+    const auto outside =
+        engine().fromOutside([&] { return OutsideEvent{OutsideEvent::Kind::Slider, {}, c, 0.0, 0.0, this}; });
     value_ = c;
     notify();
 }

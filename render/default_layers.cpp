@@ -24,4 +24,10 @@ void addDefaultLayers(Window& window, engine::Engine& engine) {
     window.addLayer(layers.audio);
 }
 
+void addViewLayers(Window& window, engine::Engine& engine) {
+    auto& layers = engine.service<DefaultLayers>();
+    window.addLayer(layers.ui);
+    window.addLayer(layers.audio);
+}
+
 } // namespace render

@@ -137,6 +137,10 @@ void Window::Impl::handleEvents() {
             closed = true;
             continue;
         }
+        if (options.viewOnly) {
+            if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closed = true;
+            continue;
+        }
         if (event.type == SDL_WINDOWEVENT && event.window.windowID == SDL_GetWindowID(window)) {
             // A hidden window (tests, screenshots) has no focus to lose; a shown one pauses the game with it.
             if (!options.hidden && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
@@ -195,7 +199,7 @@ bool Window::frame(double dt) {
     if (w.closed) return false;
     for (WindowLayer* layer : w.layers) layer->beforeFrame(dt);
     // In the background the game stands still, as on a device; the window keeps answering.
-    if (!w.engine.service<engine::Application>().isPaused()) w.engine.frame(dt);
+    if (w.options.viewOnly || !w.engine.service<engine::Application>().isPaused()) w.engine.frame(dt);
     if (w.engine.quitRequested()) {
         w.closed = true;
         return false;

@@ -31,6 +31,9 @@ struct WindowOptions {
     bool vsync = true;
     bool hidden = false;
     std::string title = "pounce";
+    // A replay's window: it shows the game and heeds only its close; focus, keys and presses leave the game
+    // alone, and every frame runs, since a recorded pause is part of what is replayed.
+    bool viewOnly = false;
 };
 
 class Window {

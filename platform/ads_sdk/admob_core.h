@@ -52,7 +52,9 @@ struct Showing {
 };
 
 struct Core : std::enable_shared_from_this<Core> {
-    Core(engine::Engine& e) : engine(e), worker(e, "AdMobSdk"), mainThread(std::this_thread::get_id()) {}
+    Core(engine::Engine& e)
+        : engine(e), worker(e, "AdMobSdk"), mainThread(std::this_thread::get_id()),
+          random(e.config().seed ^ 0xad30b5eedull) {}
 
     engine::Engine& engine;
     ads::CallbackWorker worker;
@@ -79,6 +81,16 @@ struct Core : std::enable_shared_from_this<Core> {
     std::map<int, std::function<void(AppState)>> appListeners;
     int nextToken = 1;
     bool lastPaused = false;
+    engine::Random random; // the answers' spreads, apart from the game's draws
+    AnswerObserver observer;
+
+    // What `unit` of `format` answers to this request, its spreads drawn; callers hold the lock.
+    UnitBehaviour draw(AdFormat format, const std::string& unit) { return behaviourOf(format, unit).drawn(random); }
+    // Callers hold the lock.
+    void tell(std::string_view request, AdFormat format, const std::string& unit, bool fill, double latency,
+              Outcome outcome, double seconds) {
+        if (observer) observer(NetworkAnswer{"admob", request, toString(format), unit, fill, latency, outcome, seconds});
+    }
 
     // Callers hold the lock.
     UnitBehaviour behaviourOf(AdFormat format, const std::string& unit) const {

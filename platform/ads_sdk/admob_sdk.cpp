@@ -24,6 +24,18 @@ std::pair<bool, std::string> answerOf(const UnitBehaviour& b, const std::string&
 }
 } // namespace
 
+UnitBehaviour UnitBehaviour::drawn(engine::Random& random) const {
+    UnitBehaviour b = *this;
+    b.latencySpread = 0.0;
+    b.fillChance = 1.0;
+    b.closeEarlyChance = 0.0;
+    if (latencySpread > 0.0) b.latency += latencySpread * static_cast<double>(random.value());
+    if (fill && fillChance < 1.0) b.fill = random.value() < fillChance;
+    if (outcome == Outcome::Complete && closeEarlyChance > 0.0 && random.value() < closeEarlyChance)
+        b.outcome = Outcome::CloseEarly;
+    return b;
+}
+
 std::string_view toString(AdFormat format) {
     switch (format) {
     case AdFormat::Banner: return "banner";
@@ -126,7 +138,8 @@ void FullScreenAd::show(std::function<void(const Reward&)> earned) {
     if (state_->destroyed) return;
     if (!state_->loaded || state_->shown) return failWith("The ad has already been shown or is not ready.");
     if (core->anyOnScreen()) return failWith("Another full-screen ad is already on screen.");
-    const UnitBehaviour b = core->behaviourOf(state_->format, state_->unitId);
+    const UnitBehaviour b = core->draw(state_->format, state_->unitId);
+    core->tell("show", state_->format, state_->unitId, true, 0.0, b.outcome, b.showSeconds);
     state_->shown = true;
     if (b.outcome == Outcome::FailShow) return failWith("The ad failed to show.");
     state_->earned = std::move(earned);
@@ -182,8 +195,9 @@ void BannerView::load(const AdRequest&) {
     state_->impressionSent = false;
     const std::uint64_t gen = ++state_->loadGen;
     core->record(AdFormat::Banner, state_->unitId);
-    const UnitBehaviour b = core->behaviourOf(AdFormat::Banner, state_->unitId);
+    const UnitBehaviour b = core->draw(AdFormat::Banner, state_->unitId);
     const auto [fills, error] = answerOf(b, state_->unitId, core->reachable);
+    core->tell("load", AdFormat::Banner, state_->unitId, fills, b.latency, b.outcome, 0.0);
     core->worker.after(b.latency, [weak = std::weak_ptr<AdState>(state_), self = std::weak_ptr<Core>(core), gen,
                                    fills, error, micros = b.paidMicros] {
         auto c = self.lock();
@@ -290,8 +304,9 @@ std::shared_ptr<BannerView> AdMobSdk::createBanner(const std::string& adUnitId, 
 void AdMobSdk::loadFullScreen(AdFormat format, const std::string& adUnitId, LoadCallback done) {
     std::lock_guard lock(core_->mutex);
     core_->record(format, adUnitId);
-    const UnitBehaviour b = core_->behaviourOf(format, adUnitId);
+    const UnitBehaviour b = core_->draw(format, adUnitId);
     const auto [fills, error] = answerOf(b, adUnitId, core_->reachable);
+    core_->tell("load", format, adUnitId, fills, b.latency, b.outcome, 0.0);
     const std::uint64_t id = core_->nextId++;
     core_->worker.after(b.latency, [self = std::weak_ptr<Core>(core_), format, adUnitId, fills, error, id,
                                     done = std::move(done)] {
@@ -360,12 +375,24 @@ void AdMobSdk::setAutoEnd(bool on) {
     core_->autoEnd = on;
 }
 
+bool AdMobSdk::autoEnd() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->autoEnd;
+}
+
+void AdMobSdk::setAnswerObserver(AnswerObserver observer) {
+    std::lock_guard lock(core_->mutex);
+    core_->observer = std::move(observer);
+}
+
 void AdMobSdk::setReachable(bool on) {
     std::lock_guard lock(core_->mutex);
     core_->reachable = on;
 }
 
 bool AdMobSdk::closeShownAd() {
+    const auto outside = engine_.fromOutside(
+        [] { return engine::OutsideEvent{engine::OutsideEvent::Kind::AdClose, "admob"}; });
     std::lock_guard lock(core_->mutex);
     if (core_->showing.empty()) return false;
     auto send = core_->end(core_->showing.back().ad->id, true);

@@ -15,6 +15,7 @@
 // (headless). With autoEnd off (the window) it stays until closeShownAd(), the player's close button: closed
 // once its countdown has run out it counts as watched to the end, before that as closed early.
 #include "engine/engine.h"
+#include "engine/random.h"
 #include "platform/ads_sdk/callback_worker.h"
 
 #include <cstdint>
@@ -45,7 +46,29 @@ struct UnitBehaviour {
     Outcome outcome = Outcome::Complete;
     double showSeconds = 1.0;       // real seconds a shown full-screen ad stays on screen
     std::int64_t paidMicros = 1500; // the value of each impression; 0 sends no paid event
+    // Spreads drawn for each request from the network's own random, seeded by the engine's seed, so a seed
+    // gives the same answers on every run (and the game's own draws stay where they were).
+    double latencySpread = 0.0;    // a load answers after latency plus up to this many seconds
+    double fillChance = 1.0;       // a load that fills by `fill` fills with this chance
+    double closeEarlyChance = 0.0; // a shown ad that would be watched to the end is closed early with this chance
+
+    // This behaviour with its spreads drawn: one latency, fill and outcome. Draws nothing when there is no spread.
+    UnitBehaviour drawn(engine::Random& random) const;
 };
+
+// One answer a simulated network gave, as a recording keeps it.
+struct NetworkAnswer {
+    std::string_view network; // "admob", "ironsource"
+    std::string_view request; // "load", "show"
+    std::string_view format;  // as toString gives it
+    std::string unit; // the ad unit id (empty for ironSource)
+    bool fill = true;
+    double latency = 0.0; // loads
+    Outcome outcome = Outcome::Complete;
+    double seconds = 0.0; // shows
+};
+// Hears every answer, on whichever thread the network decides it (under the network's lock).
+using AnswerObserver = std::function<void(const NetworkAnswer&)>;
 
 struct AdError {
     int code = 0;
@@ -294,6 +317,8 @@ public:
     // What `adUnitId` of `format` answers now (its own setting, else the format's).
     UnitBehaviour behaviour(AdFormat format, const std::string& adUnitId = {}) const;
     void setAutoEnd(bool on);
+    bool autoEnd() const;
+    void setAnswerObserver(AnswerObserver observer);
     // Without a network every load fails with "Network error."; starts as !EngineConfig::offline.
     void setReachable(bool on);
 

@@ -58,7 +58,9 @@ struct Showing {
 };
 
 struct Core : std::enable_shared_from_this<Core> {
-    explicit Core(engine::Engine& e) : engine(e), worker(e, "IronSourceSdk"), mainThread(std::this_thread::get_id()) {}
+    explicit Core(engine::Engine& e)
+        : engine(e), worker(e, "IronSourceSdk"), mainThread(std::this_thread::get_id()),
+          random(e.config().seed ^ 0x150a5eedull) {}
 
     engine::Engine& engine;
     ads::CallbackWorker worker;
@@ -88,6 +90,12 @@ struct Core : std::enable_shared_from_this<Core> {
     std::array<int, 2> shows{};
     bool autoEnd = true;
     bool reachable = true;
+    engine::Random random; // the answers' spreads, apart from the game's draws
+    admob::AnswerObserver observer;
+    void tell(std::string_view request, AdFormat format, bool fill, double latency, Outcome outcome, double seconds) {
+        if (observer)
+            observer(admob::NetworkAnswer{"ironsource", request, toString(format), {}, fill, latency, outcome, seconds});
+    }
     bool paused = false;
     int testSuites = 0;
     double gameNow = 0.0;
@@ -149,9 +157,10 @@ struct Core : std::enable_shared_from_this<Core> {
     void startInterstitial() {
         interSlot = Slot::Loading;
         const std::uint64_t gen = ++interGen;
-        const UnitBehaviour b = behaviour[0];
+        const UnitBehaviour b = behaviour[0].drawn(random);
         const bool fills = b.fill && reachable;
         const std::string error = reachable ? b.error : kNetworkError;
+        tell("load", AdFormat::Interstitial, fills, b.latency, b.outcome, 0.0);
         worker.after(b.latency, [self = weak(), gen, fills, error] {
             auto c = self.lock();
             if (!c) return;
@@ -173,8 +182,9 @@ struct Core : std::enable_shared_from_this<Core> {
         if (!byGame) record(AdFormat::Rewarded, false);
         rewardedSlot = Slot::Loading;
         const std::uint64_t gen = ++rewardedGen;
-        const UnitBehaviour b = behaviour[1];
+        const UnitBehaviour b = behaviour[1].drawn(random);
         const bool fills = b.fill && reachable;
+        tell("load", AdFormat::Rewarded, fills, b.latency, b.outcome, 0.0);
         worker.after(b.latency, [self = weak(), gen, fills] {
             auto c = self.lock();
             if (!c) return;
@@ -258,7 +268,8 @@ struct Core : std::enable_shared_from_this<Core> {
         if (showing) return fail("Another ad is already on screen.");
         slot = Slot::Empty; // an ad is shown once, whether or not it shows
         if (format == AdFormat::Rewarded) reportAvailability(false);
-        const UnitBehaviour b = behaviour[index(format)];
+        const UnitBehaviour b = behaviour[index(format)].drawn(random);
+        tell("show", format, true, 0.0, b.outcome, b.showSeconds);
         if (b.outcome == Outcome::FailShow) return fail("The ad failed to show.");
         const std::uint64_t id = nextId++;
         showing = Showing{id, format, placement, realNow, b.showSeconds, b.outcome};
@@ -478,12 +489,24 @@ void IronSourceSdk::setAutoEnd(bool on) {
     core_->autoEnd = on;
 }
 
+bool IronSourceSdk::autoEnd() const {
+    std::lock_guard lock(core_->mutex);
+    return core_->autoEnd;
+}
+
+void IronSourceSdk::setAnswerObserver(admob::AnswerObserver observer) {
+    std::lock_guard lock(core_->mutex);
+    core_->observer = std::move(observer);
+}
+
 void IronSourceSdk::setReachable(bool on) {
     std::lock_guard lock(core_->mutex);
     core_->reachable = on;
 }
 
 bool IronSourceSdk::closeShownAd() {
+    const auto outside = engine_.fromOutside(
+        [] { return engine::OutsideEvent{engine::OutsideEvent::Kind::AdClose, "ironsource"}; });
     std::lock_guard lock(core_->mutex);
     if (!core_->showing) return false;
     core_->end(core_->showing->id, true);

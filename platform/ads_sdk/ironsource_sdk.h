@@ -165,6 +165,8 @@ public:
     void setSettings(NetworkSettings settings);
     NetworkSettings settings() const;
     void setAutoEnd(bool on);
+    bool autoEnd() const;
+    void setAnswerObserver(admob::AnswerObserver observer);
     // Without a network every load fails; starts as !EngineConfig::offline.
     void setReachable(bool on);
 

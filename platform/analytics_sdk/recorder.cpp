@@ -138,6 +138,7 @@ const RecordedEvent& AnalyticsRecorder::record(std::string_view service, std::st
     line_.clear();
     appendJsonLine(e, line_);
     appender_.append(line_);
+    if (lineObserver_) lineObserver_(line_);
     return e;
 }
 

@@ -18,6 +18,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -101,6 +102,10 @@ public:
     // Writes the buffered lines to the file now (done at every frame end and when the engine ends).
     void flush() { appender_.flush(); }
 
+    // Hears the JSON line of every event as it is recorded (a run's recording digests them).
+    using LineObserver = std::function<void(std::string_view line)>;
+    void setLineObserver(LineObserver observer) { lineObserver_ = std::move(observer); }
+
     void frameEnd() override { appender_.flush(); }
     void shutdown() override { appender_.flush(); }
 
@@ -109,6 +114,7 @@ private:
     JsonLinesAppender appender_;
     engine::Ring<RecordedEvent> events_{kMaxEvents};
     std::string line_; // reused, so a record allocates no line
+    LineObserver lineObserver_;
 };
 
 } // namespace platform
