@@ -334,18 +334,32 @@ void moveAside(const fs::path& file, const std::string& reason, Log& log) {
               " and started a fresh store");
 }
 
-// A consistent one-file copy of the store as it is now, journal included; returns its path.
+// A consistent one-file copy of the store as it is now, journal included; returns its path. Page by page
+// through the backup interface: VACUUM INTO rebuilds the file through an attached database, which fails on a
+// header whose text encoding is out of range (a file SQLite otherwise reads), and that failure stayed on the
+// main connection, so no later write of the session could be saved.
 fs::path copyAside(sqlite3* db, const fs::path& file) {
     const fs::path target = unusedDamagedName(file);
-    StmtPtr stmt = prepare(db, "VACUUM INTO ?1", file);
-    const std::string name = target.string();
-    bindText(stmt.get(), 1, name);
-    const int rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_DONE) {
-        const std::string reason = describe(db, rc);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbPtr copy(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(copy.get());
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        const std::string reason = describe(copy.get(), rc);
+        copy.reset();
         std::error_code ec;
         fs::remove(target, ec);
-        throw StorageError("cannot copy profile store " + file.string() + " to " + name + ": " + reason);
+        fs::remove(withSuffix(target, "-journal"), ec);
+        throw StorageError("cannot copy profile store " + file.string() + " to " + target.string() + ": " + reason);
     }
     return target;
 }
