@@ -40,11 +40,14 @@ void merge(json& base, const json& over) {
     }
 }
 
-// Strings under "ads" long enough that showing them whole would show an account id.
-void accountStrings(const json& v, std::vector<std::string>& out) {
+// Strings under "ads" long enough that showing them whole would show an account id, and the keys there (an
+// unknown key is named in its error, whatever it holds).
+void accountStrings(const json& v, std::vector<std::string>& out, std::vector<std::string>& keys) {
     if (v.is_string() && v.get_ref<const std::string&>().size() >= 12) out.push_back(v.get<std::string>());
+    if (v.is_object())
+        for (const auto& [key, child] : v.items()) keys.push_back(key);
     if (v.is_structured())
-        for (const auto& child : v) accountStrings(child, out);
+        for (const auto& child : v) accountStrings(child, out, keys);
 }
 
 bool webAddress(const std::string& url) {
@@ -79,10 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!message.starts_with(std::string(kOverride) + ": ")) std::abort();
         const json over = json::parse(text, nullptr, false);
         if (!over.is_discarded() && over.is_object() && over.contains("ads")) {
-            std::vector<std::string> secrets;
-            accountStrings(over["ads"], secrets);
-            for (const auto& s : secrets)
-                if (message.find(s) != std::string::npos) std::abort();
+            std::vector<std::string> secrets, keys;
+            accountStrings(over["ads"], secrets, keys);
+            for (const auto& secret : secrets) {
+                bool inKey = false;
+                for (const auto& key : keys) inKey = inKey || key.find(secret) != std::string::npos;
+                if (!inKey && message.find(secret) != std::string::npos) std::abort();
+            }
         }
         return 0;
     }
