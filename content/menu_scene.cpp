@@ -188,6 +188,8 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     labelled(b.button("MoreGamesEvent", &menuCanvas, menu, "MoreGamesEvent"), b, "More games");
     labelled(b.button("QuitBtnEvent", &menuCanvas, menu, "QuitBtnEvent"), b, "Quit");
     labelled(b.button("ShowDebugger", &menuCanvas, menu, "ShowDebugger"), b, "Ad test suite");
+    // Over the menu's buttons, under its panels and dialogs.
+    buildMenuPromotions(b, menuCanvas, data.settings);
 
     // Play opens the choice of how to play: the level screen or free mode.
     auto& modes = panel(b, "ModeSelection", &menuCanvas, false);
@@ -222,8 +224,6 @@ GameObject& buildMenuCanvas(Builder& b, Managers& m, const GameData& data, GameO
     auto& adsLoading = panel(b, "AdsLoadPannel", &menuCanvas, true, {0.0f, 0.0f}, {1.0f, 1.0f});
     b.text("Message", &adsLoading, "Loading...");
     adsLoading.addComponent<ads::DestroyAdsLoadPannel>();
-
-    buildMenuPromotions(b, menuCanvas, data.settings);
     return menuCanvas;
 }
 

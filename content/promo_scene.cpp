@@ -105,7 +105,7 @@ void buildPromoPanel(Builder& b, GameObject& menuCanvas, const BuildSettings& s)
     opens.op = "ShowPromo";
     auto& control = b.button("ShowPromo", &menuCanvas, handler, "ShowPromo");
     b.text("Label", &control.gameObject(), "Free games");
-    rect(control.gameObject(), {0.44f, 0.44f}, {0.56f, 0.49f});
+    rect(control.gameObject(), {0.86f, 0.72f}, {0.98f, 0.78f});
 }
 
 // The more-apps page: its button opens the page, whose list the handler fills (the scene's games first,
@@ -114,10 +114,11 @@ void buildMoreApps(Builder& b, GameObject& menuCanvas, const BuildSettings& s) {
     auto& holder = b.object("MoreApps", &menuCanvas);
     auto& page = b.object("MoreAppsPage", &holder, false);
     rect(page, {0.2f, 0.15f}, {0.8f, 0.85f});
-    page.addComponent<engine::Image>().color = engine::Color{0.05f, 0.08f, 0.12f, 0.95f};
-    b.text("Title", &page, "More games");
+    page.addComponent<engine::Image>().color = engine::Color{0.05f, 0.08f, 0.12f, 1.0f};
+    rect(b.text("Title", &page, "More games").gameObject(), {0.05f, 0.86f}, {0.85f, 0.98f});
     auto& content = b.object("Content", &page);
     rect(content, {0.05f, 0.1f}, {0.95f, 0.85f});
+    content.addComponent<engine::VerticalLayoutGroup>().rowHeight = 0.3f;
     auto& closePage = plainButton(b, "CloseMoreAppsPage", &page, true, "x");
     rect(closePage.gameObject(), {0.9f, 0.9f}, {1.0f, 1.0f});
     hides(closePage, page);
@@ -129,11 +130,20 @@ void buildMoreApps(Builder& b, GameObject& menuCanvas, const BuildSettings& s) {
     // One entry: the game's icon, its title and the button to its store page.
     list._itemTemplate = level::Prefab("MoreAppsItem", [](GameObject& entry) {
         auto& view = entry.addComponent<promo::ItemView>();
-        auto& icon = entry.scene().createObject("icon", &entry.transform());
+        const auto place = [](GameObject& o, engine::Vec2 min, engine::Vec2 max) -> GameObject& {
+            auto& r = o.addComponent<engine::RectLayout>();
+            r.anchorMin = min;
+            r.anchorMax = max;
+            return o;
+        };
+        // A row: the icon at its left, the title beside it, the store button at its right.
+        auto& icon = place(entry.scene().createObject("icon", &entry.transform()), {0.0f, 0.05f}, {0.18f, 0.95f});
         view.icon = icon.addComponent<engine::Image>();
-        auto& title = entry.scene().createObject("appName", &entry.transform());
+        auto& title = place(entry.scene().createObject("appName", &entry.transform()), {0.22f, 0.0f}, {0.72f, 1.0f});
         view.appName = title.addComponent<engine::Text>();
-        auto& button = entry.scene().createObject("btn", &entry.transform());
+        view.appName->color = engine::Color{1.0f, 1.0f, 1.0f, 1.0f};
+        view.appName->fontSize = 18;
+        auto& button = place(entry.scene().createObject("btn", &entry.transform()), {0.76f, 0.2f}, {1.0f, 0.8f});
         button.addComponent<engine::Image>();
         view.btn = button.addComponent<engine::Button>();
         auto& label = entry.scene().createObject("Label", &button.transform());
@@ -158,6 +168,7 @@ void buildIconLink(Builder& b, GameObject& menuCanvas, const BuildSettings& s) {
     for (const SceneGame& g : sceneGames()) manager.appElement.push_back({g.name, g.icon, g.appId});
     // Shown by the manager once it has an element to show.
     auto& icon = b.object("iconBtn", &holder, false);
+    rect(icon, {0.0f, 0.0f}, {1.0f, 1.0f});
     manager.iconImg = icon.addComponent<engine::Image>();
     manager.iconBtn = icon.addComponent<engine::Button>();
 }

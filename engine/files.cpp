@@ -173,15 +173,17 @@ FileResult<std::vector<std::uint8_t>> Files::readBytes(std::string_view path, st
     return readAll<std::vector<std::uint8_t>>(path, limit);
 }
 
-FileResult<void> Files::writeText(std::string_view path, std::string_view text) const {
-    return writeAtomically(path, text.data(), text.size());
+FileResult<void> Files::writeText(std::string_view path, std::string_view text, Durability durability) const {
+    return writeAtomically(path, text.data(), text.size(), durability);
 }
 
-FileResult<void> Files::writeBytes(std::string_view path, std::span<const std::uint8_t> bytes) const {
-    return writeAtomically(path, bytes.data(), bytes.size());
+FileResult<void> Files::writeBytes(std::string_view path, std::span<const std::uint8_t> bytes,
+                                   Durability durability) const {
+    return writeAtomically(path, bytes.data(), bytes.size(), durability);
 }
 
-FileResult<void> Files::writeAtomically(std::string_view path, const void* data, std::size_t size) const {
+FileResult<void> Files::writeAtomically(std::string_view path, const void* data, std::size_t size,
+                                        Durability durability) const {
     using R = FileResult<void>;
     auto where = resolve(path);
     if (!where) return R::failure(where.error());
@@ -216,6 +218,7 @@ FileResult<void> Files::writeAtomically(std::string_view path, const void* data,
         return R::failure(failed + errnoText(err));
     }
     // The rename itself lives in the directory: flush that too, or a crash may bring back the old file.
+    if (durability == Durability::Cache) return {};
     Fd dir(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() >= 0) ::fsync(dir.get());
     return {};

@@ -89,9 +89,16 @@ public:
     FileResult<std::vector<std::uint8_t>> readBytes(std::string_view path,
                                                     std::size_t limit = kDefaultReadLimit) const;
 
+    // How far a write must reach before it returns. Both are atomic (old or new content, never part of
+    // either); a cache, which can be fetched again, skips flushing the directory, so a crash just after may
+    // bring back the old file.
+    enum class Durability { Durable, Cache };
+
     // Atomically replaces (or creates) the file, making its parent directories as needed.
-    FileResult<void> writeText(std::string_view path, std::string_view text) const;
-    FileResult<void> writeBytes(std::string_view path, std::span<const std::uint8_t> bytes) const;
+    FileResult<void> writeText(std::string_view path, std::string_view text,
+                               Durability durability = Durability::Durable) const;
+    FileResult<void> writeBytes(std::string_view path, std::span<const std::uint8_t> bytes,
+                                Durability durability = Durability::Durable) const;
 
     // True when the path is valid and names an existing file or directory.
     bool exists(std::string_view path) const;
@@ -103,7 +110,8 @@ public:
     FileResult<void> createDirectories(std::string_view path) const;
 
 private:
-    FileResult<void> writeAtomically(std::string_view path, const void* data, std::size_t size) const;
+    FileResult<void> writeAtomically(std::string_view path, const void* data, std::size_t size,
+                                     Durability durability) const;
     template <class Buffer>
     FileResult<Buffer> readAll(std::string_view path, std::size_t limit) const;
 

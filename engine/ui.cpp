@@ -57,6 +57,25 @@ bool canvasOrder(const GameObject& o, int& order) {
 }
 } // namespace
 
+void VerticalLayoutGroup::lateUpdate() {
+    std::vector<GameObject*> rows;
+    for (Transform* child : transform().children())
+        if (GameObject& row = child->gameObject(); row.activeSelf() && !row.destroyed()) rows.push_back(&row);
+    if (rows.empty()) return;
+    // More rows than fit share the height rather than run off the bottom.
+    const float n = static_cast<float>(rows.size());
+    const float height = std::min(rowHeight, std::max(0.0f, (1.0f - spacing * (n - 1.0f)) / n));
+    float top = 1.0f;
+    for (GameObject* row : rows) {
+        auto* layout = row->getComponent<RectLayout>();
+        if (!layout) layout = &row->addComponent<RectLayout>();
+        layout->anchorMin = {0.0f, top - height};
+        layout->anchorMax = {1.0f, top};
+        layout->offsetMin = layout->offsetMax = Vec2{0.0f};
+        top -= height + spacing;
+    }
+}
+
 Rect RectLayout::resolve(const Vec2& canvasSize) const {
     // The chain from this object up to the topmost canvas (or the root), then folded back down.
     std::vector<const GameObject*> chain;

@@ -55,6 +55,17 @@ public:
     Rect resolve(const Vec2& canvasSize) const;
 };
 
+// Places its active children as rows from its top edge down, each `rowHeight` of its own height with
+// `spacing` between them (both fractions), as the list of a scroll view does; a child's insides keep their
+// own layouts. More rows than fit share the height. Rows are placed late in each frame, so entries added
+// during it show in place.
+class VerticalLayoutGroup : public Component {
+public:
+    float rowHeight = 0.25f;
+    float spacing = 0.02f;
+    void lateUpdate() override;
+};
+
 class Text : public Component {
 public:
     std::string text;

@@ -24,7 +24,11 @@ void MoreAppsScrollController::ClearList() {
     _itemCount = 0;
     if (!_fitter) return;
     const auto children = _fitter->children();
-    for (engine::Transform* child : children) engine().destroy(child->gameObject());
+    // Hidden at once: the frame that clears the list may fill it again before the old entries are gone.
+    for (engine::Transform* child : children) {
+        child->gameObject().setActive(false);
+        engine().destroy(child->gameObject());
+    }
 }
 
 const PromoPlacementTraits MoreAppsHandler::kTraits{

@@ -122,7 +122,8 @@ engine::Routine DescriptorPlacement<Desc>::acceptDownloaded(std::string response
     } else {
         logStep(traits_.log.firstTime, "First time file load");
     }
-    if (auto written = files.writeText(descriptorName(), responseJson); !written)
+    // Cache writes: atomic, but a crash may bring back the older file, which the next update replaces again.
+    if (auto written = files.writeText(descriptorName(), responseJson, engine::Files::Durability::Cache); !written)
         engine().log().error(std::string(traits_.className) + ": cannot keep the descriptor: " + written.error());
     _currentDesc = std::move(desc);
     co_await updateUI(replaceIcons);
@@ -191,7 +192,8 @@ engine::Routine DescriptorPlacement<Desc>::fetchIcon(AppItem app, bool* ok) {
                                " refused: " + error);
         co_return;
     }
-    if (auto written = filesOf(*this).writeBytes(iconName(app.index), got.bytes()); !written) {
+    if (auto written = filesOf(*this).writeBytes(iconName(app.index), got.bytes(), engine::Files::Durability::Cache);
+        !written) {
         engine().log().error(std::string(traits_.className) + ": cannot keep icon: " + written.error());
         co_return;
     }

@@ -263,7 +263,8 @@ void emitObject(const Walk& w, const GameObject& o, const engine::Rect& rect, Co
         item.color = withAlpha(shown, alpha);
         if (button) {
             item.interactable = button->isInteractable();
-            if (!hasTextBelow(o)) {
+            // A button that shows a picture (an icon) says what it is through the picture.
+            if (!hasTextBelow(o) && !item.sprite) {
                 item.text = labelFromName(o.name());
                 item.fontSize = textPixels(14, w.window);
             }

@@ -279,4 +279,35 @@ TEST_F(UiTest, LayoutsNestAndTouchesReachTheTopmostTargetThatTakesThem) {
     EXPECT_EQ(okClicks, 1);
 }
 
+TEST_F(UiTest, AListPlacesItsShownEntriesAsRowsFromTheTopAndSharesTheHeightWhenTheyOverflow) {
+    const Vec2 screen{800, 600};
+    auto& list = engine().createObject("list", &canvas->transform());
+    auto& rows = list.addComponent<VerticalLayoutGroup>();
+    rows.rowHeight = 0.25f;
+    rows.spacing = 0.0f;
+    std::vector<GameObject*> entries;
+    const auto add = [&] {
+        entries.push_back(&engine().createObject("entry" + std::to_string(entries.size()), &list.transform()));
+        return entries.back();
+    };
+    add();
+    add()->setActive(false);
+    add();
+    stepFrames(1);
+    // Bottom and top edge of an entry's row.
+    const auto edges = [&](GameObject* o) {
+        const Rect r = o->getComponent<RectLayout>()->resolve(screen);
+        EXPECT_NEAR(r.min.x, 0.0f, 0.01f);
+        EXPECT_NEAR(r.max.x, 800.0f, 0.01f);
+        return std::vector<int>{static_cast<int>(std::lround(r.min.y)), static_cast<int>(std::lround(r.max.y))};
+    };
+    EXPECT_EQ(edges(entries[0]), (std::vector<int>{450, 600})) << "the first row at the top";
+    EXPECT_EQ(edges(entries[2]), (std::vector<int>{300, 450})) << "a hidden entry takes no row";
+
+    // Entries added in a frame are in place when it is drawn; past four, the rows share the height.
+    for (int i = 0; i < 3; ++i) add();
+    stepFrames(1);
+    EXPECT_EQ(edges(entries[5]), (std::vector<int>{0, 120})) << "five rows of a fifth each, the last at the bottom";
+}
+
 } // namespace

@@ -149,7 +149,8 @@ private:
             break;
         case Kind::Endless:
             res.set_chunked_content_provider("application/json", [this](std::size_t, httplib::DataSink& sink) {
-                const std::string piece = "[" + std::string(4095, ' ');
+                std::string piece(4096, ' ');
+                piece[0] = '[';
                 while (!stopping_)
                     if (!sink.write(piece.data(), piece.size())) return false;
                 sink.done();

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -50,6 +52,9 @@ TEST_F(HandoffTest, EveryWatchedAdGrantsOnceWhileCallbacksArriveDuringFrames) {
         // What the driver reads of the handlers, every frame, while the network answers.
         ready += static_cast<int>(m.handlerStates().size());
         engine().frame(1.0 / 60.0);
+        // The network answers on the wall clock: paced, the count of shows no longer hangs on how fast the
+        // machine runs frames.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     settle();
     const int shown = sdk().shows(AdFormat::Rewarded) + sdk().shows(AdFormat::Interstitial) +

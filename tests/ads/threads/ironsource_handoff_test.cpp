@@ -92,6 +92,9 @@ TEST_F(IronSourceHandoffTest, AppOpenAdsFollowTheForegroundWhileFramesRun) {
         if (frame % 40 == 20) app.pause(true);
         if (frame % 40 == 25) app.pause(false);
         engine().frame(1.0 / 60.0);
+        // Paced so that each foreground stretch outlasts a load and a show on the networks' wall clock, however
+        // fast the machine runs frames.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     settle();
     auto& aoa = ads::AppOpenAdManager::Instance();
