@@ -9,10 +9,7 @@
 #include <cstring>
 #include <vector>
 
-// The one place stb_image is compiled, limited to the two formats the game ships and downloads.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+// stb_image itself is compiled in stb_image_impl.cpp.
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -33,11 +30,13 @@ std::string reason() {
 
 bool finitePositive(float v) { return std::isfinite(v) && v > 0.0f; }
 
-// stb_image 2.27 builds a JPEG Huffman table of as many codes as the table's sixteen counts add up to (up to
-// 4080) into room for 256, overwriting the decoder's state: a downloaded picture must never get that far. This
-// walks the segments the way stb's header and scan parsing does and finds every table stb would build; where
-// stb would give up, so does the walk (the picture is then refused by stb itself). Walking on where stb might
-// stop only finds more tables, never fewer. Empty when every table fits, else the fault.
+// Two JPEG faults stb_image 2.27 does not catch, so a downloaded picture must never reach it with them: a
+// Huffman table of as many codes as its sixteen counts add up to (up to 4080) is built into room for 256,
+// overwriting the decoder's state; and a scan that decodes with a table no segment defined reads the
+// decoder's uninitialised memory as one, indexing far out of it. This walks the segments the way stb's header
+// and scan parsing does and sees every table and scan stb would; where stb would give up, so does the walk (the
+// picture is then refused by stb itself). Walking on where stb might stop only finds more, never less. Empty
+// when nothing is wrong, else the fault.
 std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
     std::size_t at = 0;
     const auto byte = [&](std::size_t i) -> int { return i < b.size() ? b[i] : 0; }; // stb reads 0 past the end
@@ -50,6 +49,8 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
     };
     if (marker() != 0xD8) return {};
     bool header = true; // before the frame header, stb scans past padding between segments
+    bool progressive = false;
+    bool defined[2][4] = {}; // [DC, AC][table]
     for (int m = marker();; m = marker()) {
         while (m < 0 && header && at < b.size()) m = marker();
         if (m < 0 || m == 0xD9) return {};
@@ -64,6 +65,7 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
                 for (int i = 0; i < 16; ++i) codes += byte(p++);
                 if (codes > 256)
                     return "a Huffman table of " + std::to_string(codes) + " codes, more than a JPEG's 256";
+                defined[q >> 4][q & 15] = true;
                 p += static_cast<std::size_t>(codes);
                 left -= 17 + codes;
             }
@@ -86,8 +88,22 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
         } else if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
             if (!header || length < 11) return {};
             header = false;
+            progressive = m == 0xC2;
         } else if (m == 0xDA) {
             if (header || length < 8 || (length - 6) % 2 != 0 || length > 14) return {};
+            const int components = byte(at + 2);
+            if (length != 6 + 2 * components) return {};
+            const std::size_t tail = at + 3 + 2 * static_cast<std::size_t>(components);
+            const bool firstDc = byte(tail) == 0 && byte(tail + 2) >> 4 == 0; // spectral start 0, no refinement
+            for (int i = 0; i < components; ++i) {
+                const int q = byte(at + 4 + 2 * static_cast<std::size_t>(i));
+                if (q >> 4 > 3 || (q & 15) > 3) return {};
+                // Baseline scans decode with both tables; progressive ones with the DC table in a first DC
+                // scan, with the AC table in AC scans.
+                const bool dc = !progressive || firstDc, ac = !progressive || byte(tail) > 0;
+                if ((dc && !defined[0][q >> 4]) || (ac && !defined[1][q & 15]))
+                    return "a scan decodes with a Huffman table that no segment before it defines";
+            }
             at += static_cast<std::size_t>(length);
             // The entropy-coded data runs to the first 0xFF that is neither a stuffed zero nor a restart.
             while (at < b.size()) {

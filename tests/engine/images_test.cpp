@@ -159,8 +159,8 @@ TEST_F(ImagesTest, OversizedImagesAreRefusedFromTheirHeader) {
     EXPECT_TRUE(images().decode(png(16, 16, 3, pattern(16, 16, 3))));
 }
 
-// Pictures that would make the decoder write past its tables or allocate what the file never holds are
-// refused before it runs; a chunk that only looks odd (an empty IDAT first) still decodes to its pixels.
+// Pictures that would make the decoder write past its tables, decode with tables never defined or allocate what
+// the file never holds are refused before it runs; a chunk that only looks odd (an empty IDAT first) still decodes to its pixels.
 TEST_F(ImagesTest, PicturesThatWouldMisleadTheDecoderAreRefusedBeforeItRuns) {
     const auto find = [](const Bytes& b, std::initializer_list<std::uint8_t> what) {
         const auto at = std::search(b.begin(), b.end(), what.begin(), what.end());
@@ -171,6 +171,14 @@ TEST_F(ImagesTest, PicturesThatWouldMisleadTheDecoderAreRefusedBeforeItRuns) {
     Bytes manyCodes = jpeg(8, 8, pattern(8, 8, 3));
     const std::size_t dht = find(manyCodes, {0xFF, 0xC4});
     for (std::size_t i = 0; i < 16; ++i) manyCodes[dht + 5 + i] = 255;
+    // The chroma's AC table defined as a second luma AC table instead, so the scan decodes with one never defined.
+    Bytes undefinedTable = jpeg(8, 8, pattern(8, 8, 3));
+    for (std::size_t p = find(undefinedTable, {0xFF, 0xC4}) + 4, table = 0; table < 4; ++table) {
+        if (undefinedTable[p] == 0x11) undefinedTable[p] = 0x10;
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += undefinedTable[p + i];
+        p += 17 + codes;
+    }
     // An IDAT chunk declaring two gigabytes in a file of a few hundred bytes.
     const Bytes good = png(8, 8, 4, pattern(8, 8, 4));
     Bytes hugeChunk = good;
@@ -183,6 +191,8 @@ TEST_F(ImagesTest, PicturesThatWouldMisleadTheDecoderAreRefusedBeforeItRuns) {
         const char* error;
     } refused[] = {
         {"many-codes.jpg", manyCodes, "many-codes.jpg: corrupt JPEG: a Huffman table of 4080 codes, more than a JPEG's 256"},
+        {"undefined-table.jpg", undefinedTable,
+         "undefined-table.jpg: corrupt JPEG: a scan decodes with a Huffman table that no segment before it defines"},
         {"huge-chunk.png", hugeChunk, "huge-chunk.png: corrupt PNG: an IDAT chunk of 2147483647 bytes where"},
     };
     for (const auto& c : refused) {
