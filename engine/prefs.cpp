@@ -391,10 +391,12 @@ Opened openOnce(const fs::path& file, Log& log, const PrefsOptions& options) {
     // Until the file is known to be ours, closing must not checkpoint a journal into it.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    if (std::string check = queryText(db.get(), "PRAGMA quick_check", file); check != "ok") {
+    // The full check: the quick one passes keys stored out of order, a file where one key has two rows and
+    // every lookup may find either (a store this size checks in a millisecond or two).
+    if (std::string check = queryText(db.get(), "PRAGMA integrity_check", file); check != "ok") {
         std::replace(check.begin(), check.end(), '\n', ' ');
         if (check.size() > 200) check = check.substr(0, 200) + "...";
-        throw DamagedFile{"quick_check: " + check};
+        throw DamagedFile{"integrity_check: " + check};
     }
     Opened opened;
     if (queryText(db.get(), "SELECT count(*) FROM sqlite_schema", file) != "0") {

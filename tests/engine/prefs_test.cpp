@@ -231,6 +231,16 @@ const DamageCase kDamageCases[] = {
      [](const fs::path& p) {
          rawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)");
      }},
+    {"KeysOutOfOrder",
+     [](const fs::path& p) {
+         validStore(p);
+         std::string bytes = readBytes(p);
+         std::size_t found = 0;
+         // Every copy of the key, in case a stale one lies in free space: "zey0" is stored before keys it sorts after.
+         for (auto at = bytes.find("key0"); at != std::string::npos; at = bytes.find("key0", at), ++found) bytes[at] = 'z';
+         ASSERT_GT(found, 0u);
+         writeBytes(p, bytes);
+     }},
     {"CorruptPage",
      [](const fs::path& p) {
          validStore(p, 200);
