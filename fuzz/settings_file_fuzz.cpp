@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -50,7 +51,10 @@ void accountStrings(const json& v, std::vector<std::string>& out, std::vector<st
         for (const auto& child : v) accountStrings(child, out, keys);
 }
 
-bool webAddress(const std::string& url) {
+bool webAddress(std::string url) {
+    // A scheme is case-insensitive ("HTTPS://" opens as "https://").
+    for (std::size_t i = 0; i < url.size() && i < 8; ++i)
+        url[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(url[i])));
     if (!url.starts_with("http://") && !url.starts_with("https://")) return false;
     for (unsigned char c : url)
         if (c <= ' ' || c == 0x7f) return false;
