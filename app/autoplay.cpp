@@ -482,7 +482,6 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
     }
     // A bot's run repeats exactly, so that two runs of one seed can be compared and a recording replayed.
     makeDeterministic(*engine, kAutoplayClockStart);
-    engine->service<engine::Http>().setLoopbackOnly(true); // as the session sets it, before the header tells it
     std::unique_ptr<RunWatcher> watcher;
     if (!options.recordFile.empty() || options.hashEvery > 0) {
         addGameHashParts(*engine);

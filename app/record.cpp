@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <iterator>
 #include <fstream>
 #include <ostream>
 #include <sstream>
@@ -179,7 +180,8 @@ Header captureHeader(engine::Engine& engine, const Options& options, std::string
     h.attempts = options.attempts;
     h.memoryMb = engine.service<engine::Application>().systemMemorySize();
     h.offline = engine.config().offline;
-    h.loopbackOnly = engine.service<engine::Http>().loopbackOnly();
+    // An autoplay session keeps HTTP on this machine from its start (app/autoplay.cpp), after this is taken.
+    h.loopbackOnly = h.mode == "autoplay" || engine.service<engine::Http>().loopbackOnly();
     h.clockStart = clockStart;
     h.hashEvery = hashEvery > 0 ? hashEvery : kRecordHashEvery;
     h.content = contentDigests(options.contentDir.empty() ? content::dataDirectory() : options.contentDir);
@@ -336,6 +338,15 @@ nlohmann::ordered_json RunWatcher::targetOf(const engine::Component* target) con
 
 void RunWatcher::outside(const engine::OutsideEvent& e) {
     if (!file_) return;
+    if (e.kind == Kind::Axis && std::isfinite(e.value)) {
+        // The bot's and the player's steering, most of a recording's lines: written without a JSON tree.
+        std::lock_guard lock(mutex_);
+        flushRun();
+        fmt::format_to(std::back_inserter(buffer_), "{{\"f\":{},\"in\":\"axis\",\"name\":{},\"value\":{}}}\n",
+                       engine_.time().frameCount() + 1, quoted(e.name), e.value);
+        if (buffer_.size() >= kFlushBytes) writeOut();
+        return;
+    }
     if (e.kind == Kind::Probe) {
         line(nlohmann::ordered_json{{"f", engine_.time().frameCount()}, {"probe", static_cast<int>(e.value)}});
         return;
@@ -405,13 +416,19 @@ void RunWatcher::afterFrame() {
     if (toFile) line(nlohmann::ordered_json{{"f", frame}, {"hash", hash}, {"events", events_}, {"log", logDigest()}});
 }
 
+// fmt's shortest form of a double reads back to the same double and is a JSON number (values are finite).
 void RunWatcher::flushRun() {
     if (runCount_ == 0) return;
-    nlohmann::ordered_json j{{"f", runStart_}, {"dt", runDt_}};
-    if (runCount_ > 1) j["n"] = runCount_;
+    if (runCount_ > 1) fmt::format_to(std::back_inserter(buffer_), "{{\"f\":{},\"dt\":{},\"n\":{}}}\n", runStart_, runDt_, runCount_);
+    else fmt::format_to(std::back_inserter(buffer_), "{{\"f\":{},\"dt\":{}}}\n", runStart_, runDt_);
     runCount_ = 0;
-    buffer_ += j.dump();
-    buffer_ += '\n';
+}
+
+const std::string& RunWatcher::quoted(const std::string& name) {
+    auto it = quoted_.find(name);
+    if (it == quoted_.end())
+        it = quoted_.emplace(name, nlohmann::json(name).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)).first;
+    return it->second;
 }
 
 void RunWatcher::line(const nlohmann::ordered_json& json) {

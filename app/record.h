@@ -73,6 +73,7 @@ private:
     void flushRun();
     void writeOut();
     nlohmann::ordered_json targetOf(const engine::Component* target) const;
+    const std::string& quoted(const std::string& name); // a name as a JSON string, made once
 
     engine::Engine& engine_;
     std::mutex mutex_; // the buffer and the run; networks answer on their worker threads
@@ -92,6 +93,7 @@ private:
     double runDt_ = 0.0;
     long events_ = 0;
     std::uint64_t log_ = 0xcbf29ce484222325ull;
+    std::map<std::string, std::string, std::less<>> quoted_;
 };
 
 // Hashes of event lines, as a RunWatcher keeps them: FNV-1a over each line and its newline.

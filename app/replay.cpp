@@ -226,6 +226,8 @@ private:
         if (options_.window) {
             render::WindowOptions wo;
             wo.viewOnly = true;
+            wo.width = options_.windowWidth;
+            wo.height = options_.windowHeight;
             wo.title = "pounce replay";
             window_ = std::make_unique<render::Window>(e, wo);
             if (std::string why; !window_->open(&why)) return depart("no window for the replay: " + why);

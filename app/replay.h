@@ -25,6 +25,7 @@ struct ReplayOptions {
     std::filesystem::path contentDir; // empty: the installed data
     engine::LogLevel logLevel = engine::LogLevel::Warning;
     bool window = false;
+    int windowWidth = 1280, windowHeight = 720;
     int hashEvery = 0; // > 0: also print `hash <frame> <hash>` lines on hashOut
     std::ostream* hashOut = nullptr;
 };

@@ -51,10 +51,16 @@ std::uint64_t StateHashes::hash() {
     h.add(static_cast<std::uint64_t>(engine_.scheduler().runningRoutines()));
     for (const Scene* scene : engine_.scenes().loadedScenes()) {
         h.add(scene->name());
+        h.add(static_cast<std::uint64_t>(scene->objects().size()));
+        // What is switched off neither runs nor shows (the forty level roots but one): the live part is the
+        // state, and an object's own switch is hashed where its parent is live.
         for (const auto& object : scene->objects()) {
             if (object->destroyed()) continue;
+            const engine::Transform* parent = object->transform().parent();
+            if (parent && !parent->gameObject().activeInHierarchy()) continue;
             h.add(object->name());
             h.add(object->activeSelf());
+            if (!object->activeSelf()) continue;
             const Transform& t = object->transform();
             const Vec3& p = t.localPosition();
             const Quat& r = t.localRotation();

@@ -1,8 +1,8 @@
 #pragma once
 // A hash of the game's state between frames, to find where two runs that should repeat each other part:
-// the clocks, the random's position, the timers waiting, and every object of the loaded scenes (name,
-// active flag, local pose, which components are enabled), with what registered component types add of
-// their own (health, the game's timers, objectives). The same state hashes alike on every machine: values
+// the clocks, the random's position, the timers waiting, and every live object of the loaded scenes (name,
+// local pose, which components are enabled; of an object switched off under a live parent, its name and
+// switch), with what registered component types add of their own (health, the game's timers, objectives). The same state hashes alike on every machine: values
 // go in by their bits, in scene load and creation order.
 #include "engine/engine.h"
 

@@ -2,6 +2,8 @@
 // played again to the same profile and event log; a recording edited by hand refused or caught where it
 // departs. (A recorded session of purchases, a rewarded video and a promotion refresh: tests/flows.)
 #include "app/autoplay.h"
+#include "app/modes.h"
+#include "app/options.h"
 #include "app/record.h"
 #include "app/recording.h"
 #include "app/replay.h"
@@ -13,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -68,7 +71,6 @@ BotRun autoplayRun(std::uint64_t seed, app::LevelRange levels, const std::filesy
     config.dataDir = dir.path();
     config.seed = seed;
     config.echoLevel = engine::LogLevel::Off;
-    config.loopbackOnly = true; // as the session makes it
     engine::Engine e(config);
     varyNetworks(e);
     app::makeDeterministic(e, app::kAutoplayClockStart);
@@ -262,6 +264,55 @@ TEST_F(EditedRecordingTest, AnEditThatKeepsTheFormIsReplayedToWhereItDeparts) {
     const long at = std::stol(m[1]);
     EXPECT_GE(at, std::stol(axisFrame));
     EXPECT_LT(at, std::stol(axisFrame) + app::kRecordHashEvery + 1);
+}
+
+} // namespace
+
+namespace {
+
+struct Ran {
+    int code;
+    std::string out, err;
+};
+
+Ran pounce(std::vector<const char*> args) {
+    args.insert(args.begin(), "pounce");
+    std::ostringstream out, err;
+    auto parsed = app::parseOptions(static_cast<int>(args.size()), args.data(), out, err);
+    if (!parsed.options) return {parsed.exitCode, out.str(), err.str()};
+    std::istringstream in;
+    const int code = app::run(*parsed.options, in, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string hashLines(const std::string& text) {
+    std::string out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("hash ", 0) == 0) out += line + "\n";
+    return out;
+}
+
+TEST(ReplayCommand, ARunRecordedFromTheCommandLineReplaysWithTheSameHashesAndABadFileIsRefused) {
+    const TempDir dir("pounce-replay-cli");
+    const std::string file = (dir.path() / "level1.rec").string();
+    const Ran recorded = pounce({"autoplay", "--levels", "1", "--record", file.c_str(), "--hash-every", "300"});
+    ASSERT_EQ(recorded.code, 0) << recorded.out << recorded.err;
+    const std::string hashes = hashLines(recorded.err);
+    EXPECT_GE(std::count(hashes.begin(), hashes.end(), '\n'), 3) << recorded.err;
+
+    const Ran replayed = pounce({"replay", file.c_str(), "--hash-every", "300"});
+    EXPECT_EQ(replayed.code, 0) << replayed.out << replayed.err;
+    EXPECT_NE(replayed.out.find("replay: the same run"), std::string::npos) << replayed.out;
+    EXPECT_EQ(hashLines(replayed.err), hashes);
+
+    const std::string garbage = (dir.path() / "garbage.rec").string();
+    std::ofstream(garbage) << "{\"recording\":\"pounce\",\"version\":1}\n";
+    const Ran refused = pounce({"replay", garbage.c_str()});
+    EXPECT_EQ(refused.code, app::kRecordingRefused);
+    EXPECT_NE(refused.err.find("garbage.rec: line 1: mode is missing"), std::string::npos) << refused.err;
+    EXPECT_EQ(pounce({"replay", (dir.path() / "none.rec").c_str()}).code, app::kRecordingRefused);
+    EXPECT_EQ(pounce({"replay"}).code, 64) << "the file is required";
 }
 
 } // namespace

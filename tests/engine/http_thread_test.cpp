@@ -328,6 +328,48 @@ TEST_F(HttpTest, CallbacksArriveOnALaterFrameAndCanBeCancelled) {
     EXPECT_EQ(http().inFlight(), 0u);
 }
 
+TEST_F(HttpTest, InLockstepResultsArriveTheFrameAfterTheirRequestInOrderAndAReplayAnswersInstead) {
+    http().setLockstep(true);
+    std::vector<std::string> order;
+    std::vector<std::string> heard;
+    http().setObserver([&](const std::string& url, const HttpResult& r) { heard.push_back(url + " " + r.body); });
+    http().get(server_.url("/slow?ms=300"), [&](HttpResult r) { order.push_back("slow " + r.body); });
+    http().get(server_.url("/hello"), [&](HttpResult r) { order.push_back("hello " + r.body); });
+    http().get("gopher://127.0.0.1/", [&](HttpResult r) { order.push_back(r.ok ? "gopher ok" : "gopher refused"); });
+    const auto cancelled = http().get(server_.url("/hello?cancelled"), [&](HttpResult) { order.push_back("cancelled"); });
+    http().cancel(cancelled);
+    const auto start = Wall::now();
+    engine().frame(1.0 / 60); // its end waits for the transfers
+    EXPECT_GE(Wall::now() - start, 250ms);
+    EXPECT_TRUE(order.empty()) << "handed over at the frame end, delivered in the next frame";
+    engine().frame(1.0 / 60);
+    EXPECT_EQ(order, (std::vector<std::string>{"slow late", "hello hello pounce", "gopher refused"}));
+    EXPECT_EQ(heard, (std::vector<std::string>{server_.url("/slow?ms=300") + " late",
+                                               server_.url("/hello") + " hello pounce"}))
+        << "the observer hears what reached the network, not a refusal or a cancelled request";
+
+    // A replay answers in place of the network, at the same frames.
+    const int served = server_.served.load();
+    std::vector<std::string> asked;
+    http().setAnswerer([&](const std::string& url) {
+        asked.push_back(url);
+        HttpResult r;
+        r.ok = true;
+        r.status = 200;
+        r.body = "recorded";
+        return r;
+    });
+    std::optional<HttpResult> got;
+    http().get(server_.url("/hello"), [&](HttpResult r) { got = std::move(r); });
+    engine().frame(1.0 / 60);
+    EXPECT_FALSE(got);
+    engine().frame(1.0 / 60);
+    ASSERT_TRUE(got);
+    EXPECT_EQ(got->body, "recorded");
+    EXPECT_EQ(asked, std::vector<std::string>{server_.url("/hello")});
+    EXPECT_EQ(server_.served.load(), served) << "nothing left for the network";
+}
+
 TEST_F(HttpTest, OfflineFailsAtOnceWithoutTouchingTheNetwork) {
     auto c = config();
     c.offline = true;

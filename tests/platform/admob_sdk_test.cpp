@@ -2,6 +2,7 @@
 
 #include "engine/application.h"
 #include "engine_fixture.h"
+#include "temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -248,3 +249,45 @@ TEST_F(AdMobSdkTest, GoingToTheBackgroundAndBackIsHeardAsAppStates) {
 }
 
 } // namespace
+
+namespace {
+
+// The answers of `loads` interstitial loads on an engine of `seed` whose interstitials spread.
+std::vector<std::string> spreadAnswers(std::uint64_t seed, int loads) {
+    testing_support::TempDir dir;
+    engine::EngineConfig config;
+    config.dataDir = dir.path();
+    config.seed = seed;
+    config.echoLevel = engine::LogLevel::Off;
+    engine::Engine e(config);
+    auto& sdk = e.service<platform::admob::AdMobSdk>();
+    auto b = sdk.behaviour(platform::admob::AdFormat::Interstitial);
+    b.latencySpread = 2.0;
+    b.fillChance = 0.5;
+    sdk.setBehaviour(platform::admob::AdFormat::Interstitial, b);
+    std::vector<std::string> answers;
+    sdk.setAnswerObserver([&](const platform::admob::NetworkAnswer& a) {
+        answers.push_back(std::string(a.request) + " " + (a.fill ? "fill " : "none ") + std::to_string(a.latency));
+    });
+    for (int i = 0; i < loads; ++i) sdk.loadInterstitial("ca-app-pub-1/2", {}, [](auto, auto) {});
+    e.frame(1.0 / 60);
+    sdk.setAnswerObserver({});
+    return answers;
+}
+
+} // namespace
+
+TEST(AdMobSdkSpread, LatenciesAndFillsAreDrawnFromTheSeedAndSpreadWithinTheirSettings) {
+    const auto a = spreadAnswers(11, 40);
+    EXPECT_EQ(a, spreadAnswers(11, 40));
+    EXPECT_NE(a, spreadAnswers(12, 40));
+    int filled = 0;
+    for (const auto& line : a) {
+        const double latency = std::stod(line.substr(line.rfind(' ') + 1));
+        EXPECT_GE(latency, 0.3);
+        EXPECT_LE(latency, 2.3);
+        filled += line.find(" fill ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_GT(filled, 5);
+    EXPECT_LT(filled, 35);
+}

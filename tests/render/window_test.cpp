@@ -1,6 +1,9 @@
 // The window on a virtual display with Mesa's software renderer: it opens and closes, pictures of the menu
 // and of a level show the world with the animal in the middle, and the game plays the same in it as headless.
 #include "app/autoplay.h"
+#include "app/record.h"
+#include "app/recording.h"
+#include "app/replay.h"
 #include "app/driver.h"
 #include "app/driver_window.h"
 #include "engine/application.h"
@@ -239,6 +242,44 @@ TEST_F(WindowTest, TheBotPlaysTheSameGameInTheWindowAsHeadless) {
     EXPECT_EQ(headless.first, shown.first);
     EXPECT_EQ(headless.first.substr(0, 2), "0 ") << "the bot did not complete level 1: " << headless.first;
     EXPECT_TRUE(headless.second == shown.second) << "the event logs differ";
+}
+
+// A run recorded headless replays in the window at its recorded frame lengths, hash for hash.
+TEST_F(WindowTest, AHeadlessRecordingReplaysAlikeInTheWindow) {
+    testing_support::TempDir dir("pounce-window-replay");
+    const auto file = dir.path() / "level1.rec";
+    {
+        engine::Engine e(engine::EngineConfig{dir.path() / "data", 7, engine::LogLevel::Off});
+        app::makeDeterministic(e, app::kAutoplayClockStart);
+        app::addGameHashParts(e);
+        app::RunWatcher watcher(e);
+        app::Options options;
+        options.mode = app::Mode::Autoplay;
+        options.seed = 7;
+        options.levels = {1, 1};
+        std::string why;
+        ASSERT_TRUE(watcher.record(file, app::captureHeader(e, options, "autoplay", app::kAutoplayClockStart, 30), &why))
+            << why;
+        // The splash, the menus and the level's start are enough of a run: the session ends 20 s in.
+        app::AutoplayLimits limits;
+        limits.frame = [&e](double dt) {
+            e.frame(dt);
+            if (e.time().realtimeSinceStartup() >= 20.0 && !e.quitRequested()) e.quit();
+        };
+        std::ostringstream out;
+        app::playAutoplay(e, options, out, limits);
+        if (!e.quitRequested()) e.quit();
+        ASSERT_TRUE(watcher.finish());
+    }
+    std::ifstream in(file);
+    const app::Recording recording = app::readRecording(in, file.string());
+    app::ReplayOptions options;
+    options.window = true;
+    options.windowWidth = 160;
+    options.windowHeight = 90;
+    const app::ReplayReport report = app::replay(recording, options);
+    EXPECT_TRUE(report.same) << report.departure;
+    EXPECT_GE(report.frames, 1200);
 }
 
 } // namespace
