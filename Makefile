@@ -26,7 +26,7 @@ asan: deps
 
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests platform_thread_tests ads_thread_tests
+	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests platform_thread_tests ads_thread_tests promo_tests
 
 test: dev asan tsan
 	ctest --test-dir build/dev $(CTEST_FLAGS)

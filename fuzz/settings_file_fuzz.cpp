@@ -41,10 +41,11 @@ void merge(json& base, const json& over) {
     }
 }
 
-// Strings under "ads" long enough that showing them whole would show an account id, and the keys there (an
-// unknown key is named in its error, whatever it holds).
+// Ad unit ids under "ads" (the one form an account id there can take in full), and the keys there: an unknown
+// key is named in its error whatever it holds.
 void accountStrings(const json& v, std::vector<std::string>& out, std::vector<std::string>& keys) {
-    if (v.is_string() && v.get_ref<const std::string&>().size() >= 12) out.push_back(v.get<std::string>());
+    if (v.is_string() && v.get_ref<const std::string&>().starts_with("ca-app-pub-") && v.get_ref<const std::string&>().size() >= 20)
+        out.push_back(v.get<std::string>());
     if (v.is_object())
         for (const auto& [key, child] : v.items()) keys.push_back(key);
     if (v.is_structured())
@@ -88,6 +89,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!over.is_discarded() && over.is_object() && over.contains("ads")) {
             std::vector<std::string> secrets, keys;
             accountStrings(over["ads"], secrets, keys);
+            // Text given elsewhere in the file (an address, say) may be shown where it stands.
+            json rest = over;
+            rest.erase("ads");
+            keys.push_back(rest.dump());
             for (const auto& secret : secrets) {
                 bool inKey = false;
                 for (const auto& key : keys) inKey = inKey || key.find(secret) != std::string::npos;
