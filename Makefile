@@ -7,7 +7,7 @@ CTEST_FLAGS = --output-on-failure -j $(JOBS) --timeout 600
 # How many times `make soak` kills the game.
 SOAK_KILLS ?= 200
 
-.PHONY: run test build bench deps dev asan tsan clean soak
+.PHONY: run test build bench deps dev asan tsan fuzz clean soak
 
 deps:
 	./scripts/install-deps
@@ -29,7 +29,7 @@ asan: deps
 
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests ads_thread_tests
+	cmake --build --preset tsan -j $(JOBS) --target engine_thread_tests platform_thread_tests ads_thread_tests promo_tests
 
 test: dev asan tsan
 	ctest --test-dir build/dev $(CTEST_FLAGS)
@@ -46,6 +46,12 @@ soak: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS) --target pounce pounce_soak
 	./build/release/tools/pounce_soak --kills $(SOAK_KILLS)
+
+# Every fuzz target for FUZZ_SECONDS each, FUZZ_PARALLEL at once (clang's libFuzzer; outside `make test`).
+FUZZ_SECONDS ?= 60
+FUZZ_PARALLEL ?= 1
+fuzz: deps
+	FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_PARALLEL=$(FUZZ_PARALLEL) JOBS=$(JOBS) ./scripts/fuzz
 
 clean:
 	rm -rf build

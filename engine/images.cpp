@@ -3,14 +3,13 @@
 #include "engine/engine.h"
 #include "engine/files.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
-// The one place stb_image is compiled, limited to the two formats the game ships and downloads.
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
+// stb_image itself is compiled in stb_image_impl.cpp.
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -31,8 +30,138 @@ std::string reason() {
 
 bool finitePositive(float v) { return std::isfinite(v) && v > 0.0f; }
 
+// Two JPEG faults stb_image 2.27 does not catch, so a downloaded picture must never reach it with them: a
+// Huffman table of as many codes as its sixteen counts add up to (up to 4080) is built into room for 256,
+// overwriting the decoder's state; and a scan that decodes with a table no segment defined reads the
+// decoder's uninitialised memory as one, indexing far out of it. This walks the segments the way stb's header
+// and scan parsing does and sees every table and scan stb would; where stb would give up, so does the walk (the
+// picture is then refused by stb itself). Walking on where stb might stop only finds more, never less. Empty
+// when nothing is wrong, else the fault.
+std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
+    std::size_t at = 0;
+    const auto byte = [&](std::size_t i) -> int { return i < b.size() ? b[i] : 0; }; // stb reads 0 past the end
+    const auto u16 = [&](std::size_t i) { return byte(i) << 8 | byte(i + 1); };
+    // stb's get_marker: one byte that must be 0xFF, fill bytes skipped; -1 for none.
+    const auto marker = [&]() -> int {
+        if (at >= b.size() || b[at] != 0xFF) return ++at, -1;
+        while (at < b.size() && b[at] == 0xFF) ++at;
+        return at < b.size() ? b[at++] : -1;
+    };
+    if (marker() != 0xD8) return {};
+    bool header = true; // before the frame header, stb scans past padding between segments
+    bool progressive = false;
+    bool defined[2][4] = {}; // [DC, AC][table]
+    for (int m = marker();; m = marker()) {
+        while (m < 0 && header && at < b.size()) m = marker();
+        if (m < 0 || m == 0xD9) return {};
+        const int length = u16(at);
+        if (m == 0xC4) {
+            std::size_t p = at + 2;
+            int left = length - 2;
+            while (left > 0) {
+                const int q = byte(p++);
+                if (q >> 4 > 1 || (q & 15) > 3) return {};
+                int codes = 0;
+                for (int i = 0; i < 16; ++i) codes += byte(p++);
+                if (codes > 256)
+                    return "a Huffman table of " + std::to_string(codes) + " codes, more than a JPEG's 256";
+                defined[q >> 4][q & 15] = true;
+                p += static_cast<std::size_t>(codes);
+                left -= 17 + codes;
+            }
+            if (left != 0) return {};
+        } else if (m == 0xDB) {
+            std::size_t p = at + 2;
+            int left = length - 2;
+            while (left > 0) {
+                const int q = byte(p);
+                if (q >> 4 > 1 || (q & 15) > 3) return {};
+                const int table = q >> 4 ? 129 : 65;
+                p += static_cast<std::size_t>(table);
+                left -= table;
+            }
+            if (left != 0) return {};
+        } else if (m == 0xDD || m == 0xDC) {
+            if (length != 4) return {};
+        } else if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+            if (length < 2) return {};
+        } else if (m == 0xC0 || m == 0xC1 || m == 0xC2) {
+            if (!header || length < 11) return {};
+            header = false;
+            progressive = m == 0xC2;
+        } else if (m == 0xDA) {
+            if (header || length < 8 || (length - 6) % 2 != 0 || length > 14) return {};
+            const int components = byte(at + 2);
+            if (length != 6 + 2 * components) return {};
+            const std::size_t tail = at + 3 + 2 * static_cast<std::size_t>(components);
+            const bool firstDc = byte(tail) == 0 && byte(tail + 2) >> 4 == 0; // spectral start 0, no refinement
+            for (int i = 0; i < components; ++i) {
+                const int q = byte(at + 4 + 2 * static_cast<std::size_t>(i));
+                if (q >> 4 > 3 || (q & 15) > 3) return {};
+                // Baseline scans decode with both tables; progressive ones with the DC table in a first DC
+                // scan, with the AC table in AC scans.
+                const bool dc = !progressive || firstDc, ac = !progressive || byte(tail) > 0;
+                if ((dc && !defined[0][q >> 4]) || (ac && !defined[1][q & 15]))
+                    return "a scan decodes with a Huffman table that no segment before it defines";
+            }
+            at += static_cast<std::size_t>(length);
+            // The entropy-coded data runs to the first 0xFF that is neither a stuffed zero nor a restart.
+            while (at < b.size()) {
+                if (b[at++] != 0xFF) continue;
+                while (at < b.size() && b[at] == 0xFF) ++at;
+                if (at >= b.size()) return {};
+                const int c = b[at];
+                if (c == 0 || (c >= 0xD0 && c <= 0xD7)) {
+                    ++at;
+                    continue;
+                }
+                --at; // the marker's 0xFF, for the next marker() to read
+                break;
+            }
+            continue;
+        } else {
+            return {};
+        }
+        at += static_cast<std::size_t>(length);
+    }
+}
+
 void logError(std::string text) {
     if (Engine::hasCurrent()) Engine::current().log().error(std::move(text));
+}
+
+// What stb_image 2.27 must not be given of a PNG. It grows its buffer for an IDAT chunk to the chunk's declared
+// length before reading it, so a few hundred bytes claiming two gigabytes would take them: such a chunk is a
+// fault. And it copies each IDAT chunk into a buffer it allocates only once some chunk held bytes, so an empty
+// IDAT first is a copy into a null pointer, undefined even for no bytes; empty IDAT chunks carry nothing, so the
+// decoder gets the bytes without them. Returns that copy (empty when there is nothing to take out); `fault` set
+// when the file is refused.
+std::vector<std::uint8_t> pngForDecoder(std::span<const std::uint8_t> b, std::string& fault) {
+    constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (b.size() < 8 || std::memcmp(b.data(), kSignature, 8) != 0) return {};
+    const auto be32 = [&](std::size_t i) {
+        return std::uint32_t{b[i]} << 24 | std::uint32_t{b[i + 1]} << 16 | std::uint32_t{b[i + 2]} << 8 | b[i + 3];
+    };
+    std::vector<std::uint8_t> kept;
+    std::size_t copied = 0; // bytes of `b` already in `kept`
+    for (std::size_t at = 8; at + 8 <= b.size();) {
+        const std::uint32_t length = be32(at);
+        const bool idat = std::memcmp(b.data() + at + 4, "IDAT", 4) == 0;
+        const std::size_t room = b.size() - at - 8;
+        if (idat && length > room) {
+            fault = "an IDAT chunk of " + std::to_string(length) + " bytes where " + std::to_string(room) + " are left";
+            return {};
+        }
+        if (idat && length == 0) {
+            kept.insert(kept.end(), b.begin() + static_cast<std::ptrdiff_t>(copied), b.begin() + static_cast<std::ptrdiff_t>(at));
+            copied = std::min(at + 12, b.size());
+        }
+        if (std::memcmp(b.data() + at + 4, "IEND", 4) == 0 || length > room) break;
+        at += 12 + static_cast<std::size_t>(length);
+    }
+    if (copied == 0) return {};
+    kept.insert(kept.end(), b.begin() + static_cast<std::ptrdiff_t>(copied), b.end());
+    return kept;
 }
 
 } // namespace
@@ -82,6 +211,11 @@ std::shared_ptr<Texture2D> decodeImage(std::span<const std::uint8_t> bytes, cons
     };
     if (bytes.empty()) return fail("no bytes");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("too many bytes for an image");
+    if (const std::string fault = jpegHuffmanFault(bytes); !fault.empty()) return fail("corrupt JPEG: " + fault);
+    std::string pngFault;
+    const std::vector<std::uint8_t> stripped = pngForDecoder(bytes, pngFault);
+    if (!pngFault.empty()) return fail("corrupt PNG: " + pngFault);
+    if (!stripped.empty()) bytes = stripped;
     const int len = static_cast<int>(bytes.size());
 
     // The header alone first: a small file can claim a huge picture, and decoding would allocate for it.

@@ -335,18 +335,32 @@ void moveAside(const fs::path& file, const std::string& reason, Log& log) {
               " and started a fresh store");
 }
 
-// A consistent one-file copy of the store as it is now, journal included; returns its path.
+// A consistent one-file copy of the store as it is now, journal included; returns its path. Page by page
+// through the backup interface: VACUUM INTO rebuilds the file through an attached database, which fails on a
+// header whose text encoding is out of range (a file SQLite otherwise reads), and that failure stayed on the
+// main connection, so no later write of the session could be saved.
 fs::path copyAside(sqlite3* db, const fs::path& file) {
     const fs::path target = unusedDamagedName(file);
-    StmtPtr stmt = prepare(db, "VACUUM INTO ?1", file);
-    const std::string name = target.string();
-    bindText(stmt.get(), 1, name);
-    const int rc = sqlite3_step(stmt.get());
-    if (rc != SQLITE_DONE) {
-        const std::string reason = describe(db, rc);
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(target.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    DbPtr copy(raw);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(copy.get());
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            rc = rc == SQLITE_DONE ? finished : rc;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        const std::string reason = describe(copy.get(), rc);
+        copy.reset();
         std::error_code ec;
         fs::remove(target, ec);
-        throw StorageError("cannot copy profile store " + file.string() + " to " + name + ": " + reason);
+        fs::remove(withSuffix(target, "-journal"), ec);
+        throw StorageError("cannot copy profile store " + file.string() + " to " + target.string() + ": " + reason);
     }
     return target;
 }
@@ -378,10 +392,12 @@ Opened openOnce(const fs::path& file, Log& log, const PrefsOptions& options) {
     // Until the file is known to be ours, closing must not checkpoint a journal into it.
     sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 
-    if (std::string check = queryText(db.get(), "PRAGMA quick_check", file); check != "ok") {
+    // The full check: the quick one passes keys stored out of order, a file where one key has two rows and
+    // every lookup may find either (a store this size checks in a millisecond or two).
+    if (std::string check = queryText(db.get(), "PRAGMA integrity_check", file); check != "ok") {
         std::replace(check.begin(), check.end(), '\n', ' ');
         if (check.size() > 200) check = check.substr(0, 200) + "...";
-        throw DamagedFile{"quick_check: " + check};
+        throw DamagedFile{"integrity_check: " + check};
     }
     Opened opened;
     if (queryText(db.get(), "SELECT count(*) FROM sqlite_schema", file) != "0") {

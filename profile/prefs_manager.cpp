@@ -5,8 +5,6 @@
 
 namespace profile {
 
-namespace rules = profile::rules;
-
 namespace {
 engine::Prefs& store() { return engine::Engine::current().prefs(); }
 int geti(const std::string& key, int fallback) { return store().getInt(key, fallback); }

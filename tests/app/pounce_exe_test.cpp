@@ -244,4 +244,43 @@ TEST_F(PounceExeTest, ASettingsFileReplacesBuildSettingsAndABadOneStopsEveryMode
     EXPECT_NE(r.err.find("--settings must name a file"), std::string::npos) << r.err;
 }
 
+// A data directory the game may read but not write (a profile of another user, a read-only mount): the game
+// says so and stops before play, and the profile there is left exactly as it was, not taken for damage.
+TEST_F(PounceExeTest, AReadOnlyDataDirectoryEndsWithAClearErrorAndLeavesTheProfileAsItWas) {
+    // Root writes anywhere, so as root the game runs as another user.
+    std::string asOther;
+    if (::geteuid() == 0) {
+        if (::access("/usr/bin/setpriv", X_OK) != 0) GTEST_SKIP() << "running as root without setpriv";
+        asOther = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    }
+    const fs::path earlier = dir.path() / "data", never = dir.path() / "never-written";
+    const std::string quit = R"({"cmd":"quit"})" "\n";
+    ASSERT_EQ(run("drive --data-dir " + dataDir(),
+                  R"({"cmd":"set_prefs","prefs":{"TotalCoins":{"type":"int","value":750}}})" "\n" + quit)
+                  .exitCode,
+              0);
+    fs::create_directories(never);
+    std::vector<std::pair<fs::path, std::string>> before;
+    for (const auto& e : fs::directory_iterator(earlier)) before.emplace_back(e.path(), slurp(e.path()));
+    for (const auto& [file, bytes] : before) fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    const auto readOnly = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    for (const fs::path& d : {earlier, never}) fs::permissions(d, readOnly);
+
+    for (const fs::path& d : {earlier, never}) {
+        const Outcome r = run("drive --data-dir '" + d.string() + "'", R"({"cmd":"step"})" "\n" + quit, pounceBinary(), asOther);
+        EXPECT_EQ(r.exitCode, 2) << d << r.err;
+        EXPECT_NE(r.err.find("the data directory " + d.string() + " is not writable"), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "") << "no command was answered as if the game ran";
+    }
+    std::size_t files = 0;
+    for (const auto& e : fs::directory_iterator(earlier)) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, before.size()) << "nothing was moved aside or added";
+    for (const auto& [file, bytes] : before) EXPECT_EQ(slurp(file), bytes) << file;
+    for (const fs::path& d : {earlier, never}) fs::permissions(d, fs::perms::owner_all, fs::perm_options::add);
+}
+
 } // namespace

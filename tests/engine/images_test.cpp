@@ -3,6 +3,7 @@
 #include "engine/files.h"
 #include "engine_fixture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -156,6 +157,56 @@ TEST_F(ImagesTest, OversizedImagesAreRefusedFromTheirHeader) {
     EXPECT_EQ(images().decode(png(17, 4, 3, pattern(17, 4, 3))), nullptr);
     EXPECT_TRUE(loggedError("17 x 4 is over the limit of 16 x 16"));
     EXPECT_TRUE(images().decode(png(16, 16, 3, pattern(16, 16, 3))));
+}
+
+// Pictures that would make the decoder write past its tables, decode with tables never defined or allocate what
+// the file never holds are refused before it runs; a chunk that only looks odd (an empty IDAT first) still decodes to its pixels.
+TEST_F(ImagesTest, PicturesThatWouldMisleadTheDecoderAreRefusedBeforeItRuns) {
+    const auto find = [](const Bytes& b, std::initializer_list<std::uint8_t> what) {
+        const auto at = std::search(b.begin(), b.end(), what.begin(), what.end());
+        EXPECT_NE(at, b.end());
+        return static_cast<std::size_t>(at - b.begin());
+    };
+    // A Huffman table whose sixteen counts add up to 4080 codes, in room for 256.
+    Bytes manyCodes = jpeg(8, 8, pattern(8, 8, 3));
+    const std::size_t dht = find(manyCodes, {0xFF, 0xC4});
+    for (std::size_t i = 0; i < 16; ++i) manyCodes[dht + 5 + i] = 255;
+    // The chroma's AC table defined as a second luma AC table instead, so the scan decodes with one never defined.
+    Bytes undefinedTable = jpeg(8, 8, pattern(8, 8, 3));
+    for (std::size_t p = find(undefinedTable, {0xFF, 0xC4}) + 4, table = 0; table < 4; ++table) {
+        if (undefinedTable[p] == 0x11) undefinedTable[p] = 0x10;
+        std::size_t codes = 0;
+        for (std::size_t i = 1; i <= 16; ++i) codes += undefinedTable[p + i];
+        p += 17 + codes;
+    }
+    // An IDAT chunk declaring two gigabytes in a file of a few hundred bytes.
+    const Bytes good = png(8, 8, 4, pattern(8, 8, 4));
+    Bytes hugeChunk = good;
+    const std::size_t idat = find(hugeChunk, {'I', 'D', 'A', 'T'}) - 4;
+    hugeChunk[idat] = 0x7F;
+    for (std::size_t i = 1; i < 4; ++i) hugeChunk[idat + i] = 0xFF;
+    const struct {
+        const char* name;
+        const Bytes& bytes;
+        const char* error;
+    } refused[] = {
+        {"many-codes.jpg", manyCodes, "many-codes.jpg: corrupt JPEG: a Huffman table of 4080 codes, more than a JPEG's 256"},
+        {"undefined-table.jpg", undefinedTable,
+         "undefined-table.jpg: corrupt JPEG: a scan decodes with a Huffman table that no segment before it defines"},
+        {"huge-chunk.png", hugeChunk, "huge-chunk.png: corrupt PNG: an IDAT chunk of 2147483647 bytes where"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(images().decode(c.bytes, c.name), nullptr);
+        EXPECT_TRUE(loggedError(c.error));
+    }
+
+    Bytes emptyFirst = good;
+    const Bytes emptyIdat{0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    emptyFirst.insert(emptyFirst.begin() + static_cast<std::ptrdiff_t>(idat), emptyIdat.begin(), emptyIdat.end());
+    const auto tex = images().decode(emptyFirst, "empty-idat.png");
+    ASSERT_TRUE(tex);
+    EXPECT_EQ(tex->pixels, pattern(8, 8, 4));
 }
 
 TEST_F(ImagesTest, LoadsFromTheDataDirectory) {

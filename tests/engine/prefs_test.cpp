@@ -232,6 +232,16 @@ const DamageCase kDamageCases[] = {
      [](const fs::path& p) {
          rawExec(p, "CREATE TABLE prefs(key TEXT PRIMARY KEY, value); INSERT INTO prefs VALUES('a', 1)");
      }},
+    {"KeysOutOfOrder",
+     [](const fs::path& p) {
+         validStore(p);
+         std::string bytes = readBytes(p);
+         std::size_t found = 0;
+         // Every copy of the key, in case a stale one lies in free space: "zey0" is stored before keys it sorts after.
+         for (auto at = bytes.find("key0"); at != std::string::npos; at = bytes.find("key0", at), ++found) bytes[at] = 'z';
+         ASSERT_GT(found, 0u);
+         writeBytes(p, bytes);
+     }},
     {"CorruptPage",
      [](const fs::path& p) {
          validStore(p, 200);
@@ -503,6 +513,7 @@ struct BadEntryCase {
     const char* key;  // the entry's key, or null when the key itself is bad
     std::optional<PrefValue> kept; // what a read sees afterwards; empty when the entry is dropped
     bool inJournal = false;
+    bool unknownTextEncoding = false; // the header's text encoding field out of range, which SQLite reads as UTF-8
 };
 
 void PrintTo(const BadEntryCase& bad, std::ostream* out) { *out << bad.name; }
@@ -522,6 +533,8 @@ const BadEntryCase kBadEntryCases[] = {
     {"UnknownTypeTagStillInTheJournal", "PRAGMA journal_mode=WAL; UPDATE prefs SET type = 7 WHERE key = 'number'",
      "'number'", "number", {}, true},
     {"KeyThatIsNotText", "INSERT INTO prefs VALUES(x'6b6579', 0, 1)", "with a key of a blob", nullptr, {}},
+    {"TextInAnIntOfAFileOfUnknownTextEncoding", "UPDATE prefs SET value = 'seven' WHERE key = 'number'", "'number'",
+     "number", {}, false, true},
 };
 
 class PrefsBadEntryTest : public PrefsTest, public ::testing::WithParamInterface<BadEntryCase> {};
@@ -530,6 +543,11 @@ TEST_P(PrefsBadEntryTest, OnlyTheBadEntryGoesAndACopyOfTheFileIsKept) {
     const BadEntryCase& bad = GetParam();
     validStore(file);
     rawExec(file, bad.sql, bad.inJournal);
+    if (bad.unknownTextEncoding) {
+        std::string bytes = readBytes(file);
+        bytes.replace(56, 4, std::string("\0\0\0\4", 4));
+        writeBytes(file, bytes);
+    }
     const std::string before = dumpTable(file);
     std::map<std::string, PrefValue> expected = {{"key0", std::string(100, 'v')}, {"key1", std::string(100, 'v')},
                                                  {"key2", std::string(100, 'v')}, {"number", 1},

@@ -193,7 +193,7 @@ TEST_F(WindowTest, PlayWritesAScreenshotAfterTheGivenSecondsAndQuits) {
     const auto exe = std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "app" / "pounce";
     const auto shot = dir_.path() / "splash.png";
     auto run = [&](const std::string& args) {
-        const std::string command = "'" + exe.string() + "' play " + args + " --data-dir '" +
+        const std::string command = testing_support::windowProgramPrefix() + "'" + exe.string() + "' play " + args + " --data-dir '" +
                                     (dir_.path() / "data").string() + "' --log-level off >/dev/null 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -1,8 +1,9 @@
 #pragma once
 // Window tests run on a virtual display of their own: the first test that asks starts Xvfb on a free
 // display number (it picks one and tells us through -displayfd), with Mesa's software renderer, and the
-// server is stopped when the test program ends. Without Xvfb installed the tests are skipped, saying why;
-// so are they in builds that define POUNCE_NO_WINDOW_TESTS.
+// server is stopped when the test program ends. Without Xvfb installed the tests are skipped, saying why.
+#include "keep_drivers_loaded.h"
+
 #include <csignal>
 #include <fcntl.h>
 #include <cstdlib>
@@ -23,11 +24,6 @@ public:
 
 private:
     VirtualDisplay() {
-#ifdef POUNCE_NO_WINDOW_TESTS
-        why_ = "the window tests run in the dev build: SDL's D-Bus and Mesa's drivers keep allocations that "
-               "LeakSanitizer reports as leaks";
-        return;
-#endif
         const std::string server = find("Xvfb");
         if (server.empty()) {
             why_ = "Xvfb is not installed (scripts/install-deps installs it)";
@@ -62,7 +58,9 @@ private:
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        keepDriversLoaded();
     }
+
     ~VirtualDisplay() {
         if (pid_ > 0) {
             kill(pid_, SIGTERM);
@@ -90,6 +88,16 @@ private:
     std::string why_;
     pid_t pid_ = -1;
 };
+
+// What a shell command puts before a program of ours that opens a window, so that under AddressSanitizer
+// it keeps the GL drivers loaded too (keep_drivers_loaded.h); empty in other builds.
+inline std::string windowProgramPrefix() {
+#ifdef POUNCE_WINDOW_PRELOAD
+    return "LD_PRELOAD='" POUNCE_WINDOW_PRELOAD "' ";
+#else
+    return {};
+#endif
+}
 
 } // namespace testing_support
 
