@@ -30,14 +30,16 @@ std::string reason() {
 
 bool finitePositive(float v) { return std::isfinite(v) && v > 0.0f; }
 
-// Two JPEG faults stb_image 2.27 does not catch, so a downloaded picture must never reach it with them: a
+// JPEG faults stb_image 2.27 does not catch, so a downloaded picture must never reach it with them: a
 // Huffman table of as many codes as its sixteen counts add up to (up to 4080) is built into room for 256,
-// overwriting the decoder's state; and a scan that decodes with a table no segment defined reads the
-// decoder's uninitialised memory as one, indexing far out of it. This walks the segments the way stb's header
-// and scan parsing does and sees every table and scan stb would; where stb would give up, so does the walk (the
-// picture is then refused by stb itself). Walking on where stb might stop only finds more, never less. Empty
-// when nothing is wrong, else the fault.
-std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
+// overwriting the decoder's state; a scan that decodes with a Huffman table no segment defined reads the
+// decoder's uninitialised memory as one, indexing far out of it; and a component whose quantisation table no
+// segment defined is dequantised with uninitialised memory (the last decode's tables, say), so its pixels
+// differ from run to run. This walks the segments the way stb's header and scan parsing does and sees every
+// table and scan stb would; where stb would give up, so does the walk (the picture is then refused by stb
+// itself). Walking on where stb might stop only finds more, never less. Empty when nothing is wrong, else the
+// fault.
+std::string jpegTableFault(std::span<const std::uint8_t> b) {
     std::size_t at = 0;
     const auto byte = [&](std::size_t i) -> int { return i < b.size() ? b[i] : 0; }; // stb reads 0 past the end
     const auto u16 = [&](std::size_t i) { return byte(i) << 8 | byte(i + 1); };
@@ -51,9 +53,18 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
     bool header = true; // before the frame header, stb scans past padding between segments
     bool progressive = false;
     bool defined[2][4] = {}; // [DC, AC][table]
+    bool quantised[4] = {};
+    std::vector<std::pair<int, int>> frame; // each component's id and quantisation table
+    const auto unquantised = "a component is dequantised with a table that no segment before it defines";
     for (int m = marker();; m = marker()) {
         while (m < 0 && header && at < b.size()) m = marker();
-        if (m < 0 || m == 0xD9) return {};
+        if (m < 0 || m == 0xD9) {
+            // A progressive picture is dequantised at its end, every component of the frame.
+            if (progressive)
+                for (const auto& [id, q] : frame)
+                    if (!quantised[q]) return unquantised;
+            return {};
+        }
         const int length = u16(at);
         if (m == 0xC4) {
             std::size_t p = at + 2;
@@ -77,6 +88,7 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
                 const int q = byte(p);
                 if (q >> 4 > 1 || (q & 15) > 3) return {};
                 const int table = q >> 4 ? 129 : 65;
+                quantised[q & 15] = true;
                 p += static_cast<std::size_t>(table);
                 left -= table;
             }
@@ -89,6 +101,13 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
             if (!header || length < 11) return {};
             header = false;
             progressive = m == 0xC2;
+            const int components = byte(at + 7);
+            if (length != 8 + 3 * components) return {};
+            for (int i = 0; i < components; ++i) {
+                const std::size_t c = at + 8 + 3 * static_cast<std::size_t>(i);
+                if (byte(c + 2) > 3) return {};
+                frame.emplace_back(byte(c), byte(c + 2));
+            }
         } else if (m == 0xDA) {
             if (header || length < 8 || (length - 6) % 2 != 0 || length > 14) return {};
             const int components = byte(at + 2);
@@ -96,6 +115,10 @@ std::string jpegHuffmanFault(std::span<const std::uint8_t> b) {
             const std::size_t tail = at + 3 + 2 * static_cast<std::size_t>(components);
             const bool firstDc = byte(tail) == 0 && byte(tail + 2) >> 4 == 0; // spectral start 0, no refinement
             for (int i = 0; i < components; ++i) {
+                const int id = byte(at + 3 + 2 * static_cast<std::size_t>(i));
+                const auto of = std::find_if(frame.begin(), frame.end(), [&](const auto& c) { return c.first == id; });
+                if (of == frame.end()) return {};
+                if (!progressive && !quantised[of->second]) return unquantised;
                 const int q = byte(at + 4 + 2 * static_cast<std::size_t>(i));
                 if (q >> 4 > 3 || (q & 15) > 3) return {};
                 // Baseline scans decode with both tables; progressive ones with the DC table in a first DC
@@ -211,7 +234,7 @@ std::shared_ptr<Texture2D> decodeImage(std::span<const std::uint8_t> bytes, cons
     };
     if (bytes.empty()) return fail("no bytes");
     if (bytes.size() > static_cast<std::size_t>(INT_MAX)) return fail("too many bytes for an image");
-    if (const std::string fault = jpegHuffmanFault(bytes); !fault.empty()) return fail("corrupt JPEG: " + fault);
+    if (const std::string fault = jpegTableFault(bytes); !fault.empty()) return fail("corrupt JPEG: " + fault);
     std::string pngFault;
     const std::vector<std::uint8_t> stripped = pngForDecoder(bytes, pngFault);
     if (!pngFault.empty()) return fail("corrupt PNG: " + pngFault);

@@ -179,6 +179,11 @@ TEST_F(ImagesTest, PicturesThatWouldMisleadTheDecoderAreRefusedBeforeItRuns) {
         for (std::size_t i = 1; i <= 16; ++i) codes += undefinedTable[p + i];
         p += 17 + codes;
     }
+    // No quantisation tables at all: the decoder would dequantise with whatever its memory held.
+    Bytes unquantised = jpeg(8, 8, pattern(8, 8, 3));
+    const auto dqt = static_cast<std::ptrdiff_t>(find(unquantised, {0xFF, 0xDB}));
+    const std::ptrdiff_t dqtLength = 2 + (unquantised[dqt + 2] << 8 | unquantised[dqt + 3]);
+    unquantised.erase(unquantised.begin() + dqt, unquantised.begin() + dqt + dqtLength);
     // An IDAT chunk declaring two gigabytes in a file of a few hundred bytes.
     const Bytes good = png(8, 8, 4, pattern(8, 8, 4));
     Bytes hugeChunk = good;
@@ -193,6 +198,8 @@ TEST_F(ImagesTest, PicturesThatWouldMisleadTheDecoderAreRefusedBeforeItRuns) {
         {"many-codes.jpg", manyCodes, "many-codes.jpg: corrupt JPEG: a Huffman table of 4080 codes, more than a JPEG's 256"},
         {"undefined-table.jpg", undefinedTable,
          "undefined-table.jpg: corrupt JPEG: a scan decodes with a Huffman table that no segment before it defines"},
+        {"unquantised.jpg", unquantised,
+         "unquantised.jpg: corrupt JPEG: a component is dequantised with a table that no segment before it defines"},
         {"huge-chunk.png", hugeChunk, "huge-chunk.png: corrupt PNG: an IDAT chunk of 2147483647 bytes where"},
     };
     for (const auto& c : refused) {
