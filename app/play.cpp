@@ -4,6 +4,7 @@
 #include "app/modes.h"
 #include "app/record.h"
 #include "content/game_content.h"
+#include "engine/application.h"
 #include "engine/engine.h"
 #include "render/ad_screen.h"
 #include "render/default_layers.h"
@@ -27,7 +28,12 @@ int runPlay(const Options& options, std::ostream& out, std::ostream& err) {
         render::Window window(*engine, render::WindowOptions{});
         if (window.open(&why)) {
             try {
-                if (options.screenshot.empty()) render::leaveAdsToThePlayer(*engine);
+                // A player at the window closes ads and follows links in the browser; a screenshot run, the
+                // driver's window, a replay and the tests keep links recorded only.
+                if (options.screenshot.empty()) {
+                    render::leaveAdsToThePlayer(*engine);
+                    engine->service<engine::Application>().setAllowExternalOpen(true);
+                }
                 std::unique_ptr<RunWatcher> watcher;
                 if (!options.recordFile.empty() || options.hashEvery > 0) {
                     addGameHashParts(*engine);

@@ -47,7 +47,7 @@ public:
     // Records `url`; opens it on the desktop only when external opening is allowed and it is a web address.
     void openURL(std::string_view url);
     const std::vector<OpenedUrl>& openedUrls() const { return urls_; }
-    // Set by the window; off in tests, the driver and autoplay.
+    // Set for a player at the window; off in tests, the driver, replays, screenshots and autoplay.
     bool allowExternalOpen() const { return allowExternalOpen_; }
     void setAllowExternalOpen(bool allow) { allowExternalOpen_ = allow; }
     // What opens a web address on the desktop; returns false with a reason on failure. Replaceable for tests.

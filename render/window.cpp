@@ -117,7 +117,6 @@ bool Window::open(std::string* error) {
     impl_->vsyncActive = impl_->options.vsync && SDL_GL_SetSwapInterval(1) == 0;
     if (!impl_->vsyncActive) SDL_GL_SetSwapInterval(0);
     if (std::string why; !impl_->world.initGl(&why)) return fail(why);
-    impl_->engine.service<engine::Application>().setAllowExternalOpen(true);
     for (WindowLayer* layer : impl_->layers) layer->attach(impl_->window, impl_->context);
     return true;
 }

@@ -157,6 +157,8 @@ TEST_F(WindowDriveTest, TheMenuAndALevelArePicturedWithTheAnimalInTheMiddle) {
     EXPECT_EQ(decoded->width, 640);
     EXPECT_EQ(decoded->pixels, picture()) << "the file is not the window's picture";
     EXPECT_GT(colours(decoded->pixels), 20u) << "the menu's world is blank";
+    // A scripted window is no player: its links are recorded, never handed to the desktop's browser.
+    EXPECT_FALSE(engine().service<engine::Application>().allowExternalOpen());
 
     startLevel(3);
     const auto with = picture();

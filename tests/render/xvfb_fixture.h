@@ -34,11 +34,15 @@ private:
             why_ = "cannot make a pipe for Xvfb";
             return;
         }
+        // Its complaints about displays already taken (it tries until one is free) are noise unless it fails,
+        // so they go to a file whose last line is the reason given when it does.
+        char log[] = "/tmp/pounce-xvfb-XXXXXX";
+        const int logFd = mkstemp(log);
+        if (logFd >= 0) unlink(log);
         pid_ = fork();
         if (pid_ == 0) {
             close(fds[0]);
-            // Its complaints about displays already taken (it tries until one is free) are noise here.
-            if (const int quiet = open("/dev/null", O_WRONLY); quiet >= 0) dup2(quiet, 2);
+            if (logFd >= 0) dup2(logFd, 2);
             const std::string fd = std::to_string(fds[1]);
             execl(server.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x720x24", "-nolisten", "tcp",
                   "-noreset", static_cast<char*>(nullptr));
@@ -50,9 +54,11 @@ private:
         while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
         if (pid_ < 0 || number.empty()) {
-            why_ = "Xvfb did not start";
+            why_ = "Xvfb did not start" + lastLine(logFd);
+            if (logFd >= 0) close(logFd);
             return;
         }
+        if (logFd >= 0) close(logFd);
         name_ = ":" + number;
         setenv("DISPLAY", name_.c_str(), 1);
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
@@ -66,6 +72,20 @@ private:
             kill(pid_, SIGTERM);
             waitpid(pid_, nullptr, 0);
         }
+    }
+
+    // ": " and the last line Xvfb wrote to `fd`, or nothing.
+    static std::string lastLine(int fd) {
+        if (fd < 0) return {};
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        lseek(fd, 0, SEEK_SET);
+        while ((n = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(n));
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        if (text.empty()) return {};
+        const std::size_t start = text.rfind('\n');
+        return ": " + text.substr(start == std::string::npos ? 0 : start + 1);
     }
 
     static std::string find(const std::string& program) {
