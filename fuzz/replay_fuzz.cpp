@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     long next = 1; // the frame the next run starts at
     for (const app::Step& step : r.steps) {
         if (step.isRun) {
-            if (step.run.frame != next || step.run.count < 1 || !(step.run.dt > 0) || !std::isfinite(step.run.dt))
+            // A frame of no length is one the engine runs like any other, and the reader takes it.
+            if (step.run.frame != next || step.run.count < 1 || !(step.run.dt >= 0) || !std::isfinite(step.run.dt))
                 std::abort();
             next += step.run.count;
         } else if (step.input.frame != next) {

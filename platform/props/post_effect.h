@@ -1,6 +1,7 @@
 #pragma once
 // Post-processing as data: a camera that carries this component has its image processed with the named
-// profile at the chosen quality. The window reads it; nothing is drawn here.
+// profile at the chosen quality. Profiles are names only, with no pictures behind them, so the window draws
+// the camera's view unprocessed; the game's rules about the effect (who adds it, on which camera) hold all the same.
 #include "engine/component.h"
 
 #include <string>
