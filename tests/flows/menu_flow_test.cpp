@@ -38,15 +38,17 @@ protected:
         return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
     }
     // Read page by page: a boot through the splash records more events than one reply holds.
-    bool sent(const std::string& firebaseEvent) {
+    int timesSent(const std::string& firebaseEvent) {
+        int n = 0;
         for (long long since = 0;;) {
             const json page = ok(R"({"cmd":"events","since":)" + std::to_string(since) + "}");
-            if (page["events"].empty()) return false;
+            if (page["events"].empty()) return n;
             for (const auto& e : page["events"])
-                if (e["service"] == "firebase" && e["name"] == firebaseEvent) return true;
+                n += e["service"] == "firebase" && e["name"] == firebaseEvent ? 1 : 0;
             since = page["next"].get<long long>();
         }
     }
+    bool sent(const std::string& firebaseEvent) { return timesSent(firebaseEvent) > 0; }
 
     // The splash hands over to the menu, where a fresh profile is asked for the policy first.
     void reachMenuAndAcceptPolicy() {
@@ -162,11 +164,12 @@ TEST_F(MenuFlowTest, AnAnimalIsBoughtWithCoinsAndAnotherIsTriedForOneGame) {
     EXPECT_NE(prefInt("player2"), 1);
     click("OffNoCash");
 
-    // No ad network answers yet: the try button asks, and the reward arrives as the ad side will report it.
+    // The try button plays the simulated ironSource rewarded video; watched to its end, it reports the reward.
     click("tryButton");
-    ok(R"({"cmd":"call","op":"Data_GF.RewardedAdWatched","args":[]})");
-    EXPECT_TRUE(sent("Rewarded_Lion_On_Try_"));
-    EXPECT_TRUE(shown("UnlockPanel"));
+    EXPECT_FALSE(shown("UnlockPanel")) << "nothing is granted before the video has been watched";
+    ASSERT_EQ(ok(R"({"cmd":"until","active":"UnlockPanel","timeout":5})")["reached"], true);
+    EXPECT_EQ(ok(R"({"cmd":"ads"})")["shows"]["ironsource"]["rewarded"], 1);
+    EXPECT_EQ(timesSent("Rewarded_Lion_On_Try_"), 1);
     EXPECT_EQ(prefInt("TryAnimal"), 1);
     EXPECT_EQ(prefInt("TryAnimalNo"), 2);
     click("OffUnlockPanel");
