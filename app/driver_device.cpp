@@ -1,5 +1,5 @@
-// The driver's device side: on-screen controls and keys, opened addresses, toasts, device facts, going to
-// the background and back.
+// The driver's device side: on-screen controls and keys, opened addresses, toasts, device facts (the store's
+// review answer among them), going to the background and back.
 #include "app/driver.h"
 
 #include "app/driver_json.h"
@@ -11,6 +11,7 @@
 #include "platform/ads_sdk/ironsource_sdk.h"
 #include "platform/analytics_sdk/recorder.h"
 #include "platform/device/toast.h"
+#include "platform/store/store_review.h"
 
 #include <algorithm>
 #include <climits>
@@ -83,13 +84,16 @@ void Driver::addDeviceCommands() {
                         kMaxEntriesPerReply, [](const platform::RecordedEvent& e) { return platform::toJson(e); });
     });
 
-    addCommand("device", {"reachable", "memory_mb"}, [this](const Request& request, Reply& reply) {
-        if (!request.has("reachable") && !request.has("memory_mb"))
-            throw CommandError("device: needs reachable, memory_mb or both");
-        // Both are checked before either is set, so a refused command changes nothing.
+    addCommand("device", {"reachable", "memory_mb", "review"}, [this](const Request& request, Reply& reply) {
+        if (!request.has("reachable") && !request.has("memory_mb") && !request.has("review"))
+            throw CommandError("device: needs one or more of reachable, memory_mb, review");
+        // All are checked before any is set, so a refused command changes nothing.
         const std::optional<bool> reachable = flag(request, "reachable");
         std::optional<int> memoryMb;
         if (request.has("memory_mb")) memoryMb = static_cast<int>(request.integer("memory_mb", 1, INT_MAX));
+        // How the store answers review requests: NoError lets them succeed, an error code makes its step fail.
+        std::optional<platform::store::ReviewErrorCode> review;
+        if (request.has("review")) review = request.fields().choice("review", platform::store::kReviewErrorCodeNames);
 
         auto& app = engine_.service<engine::Application>();
         if (reachable) {
@@ -105,6 +109,11 @@ void Driver::addDeviceCommands() {
         if (memoryMb) {
             app.setSystemMemorySize(*memoryMb);
             reply["memory_mb"] = app.systemMemorySize();
+        }
+        if (review) {
+            auto& store = engine_.service<platform::store::ReviewService>();
+            store.failWith(*review);
+            reply["review"] = platform::store::toString(store.failure());
         }
     });
 

@@ -1,6 +1,7 @@
 #include "platform/store/store_review.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <exception>
 #include <string>
 #include <utility>
@@ -8,12 +9,9 @@
 namespace platform::store {
 
 const char* toString(ReviewErrorCode code) {
-    switch (code) {
-    case ReviewErrorCode::NoError: return "NoError";
-    case ReviewErrorCode::ErrorRequestingFlow: return "ErrorRequestingFlow";
-    case ReviewErrorCode::ErrorLaunchingFlow: return "ErrorLaunchingFlow";
-    }
-    return "NoError";
+    if (static_cast<std::size_t>(code) >= kReviewErrorCodeNames.size()) return "NoError";
+    // The table's names are literals, so their data ends in a NUL.
+    return kReviewErrorCodeNames.name(code).data();
 }
 
 ReviewService::ReviewService(engine::Engine& engine) : engine_(engine) {}

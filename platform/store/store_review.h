@@ -4,6 +4,7 @@
 // once, so callers wait for it as they would for the store. By default both succeed; `failWith` makes the
 // step its code names fail (ErrorRequestingFlow the request, ErrorLaunchingFlow the launch).
 #include "engine/engine.h"
+#include "engine/json_reader.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,6 +14,12 @@
 namespace platform::store {
 
 enum class ReviewErrorCode { NoError, ErrorRequestingFlow, ErrorLaunchingFlow };
+// The codes' names, as the game reports them and the driver sets them.
+inline constexpr auto kReviewErrorCodeNames = engine::enumNames<ReviewErrorCode>({
+    {ReviewErrorCode::NoError, "NoError"},
+    {ReviewErrorCode::ErrorRequestingFlow, "ErrorRequestingFlow"},
+    {ReviewErrorCode::ErrorLaunchingFlow, "ErrorLaunchingFlow"},
+});
 // The code's name: "NoError", "ErrorRequestingFlow", "ErrorLaunchingFlow".
 const char* toString(ReviewErrorCode code);
 
@@ -35,6 +42,7 @@ public:
 
     // The setting: NoError lets both steps succeed.
     void failWith(ReviewErrorCode code) { failure_ = code; }
+    ReviewErrorCode failure() const { return failure_; }
     int requests() const { return requests_; }
     // Review flows shown to the player.
     int launches() const { return launches_; }

@@ -5,6 +5,7 @@
 #include "engine/http.h"
 #include "engine/input.h"
 #include "platform/analytics_sdk/recorder.h"
+#include "platform/store/store_review.h"
 
 #include <nlohmann/json.hpp>
 
@@ -60,6 +61,7 @@ protected:
         return out;
     }
     engine::Application& app() { return engine().service<engine::Application>(); }
+    platform::store::ReviewService& store() { return engine().service<platform::store::ReviewService>(); }
 
     ControlsProbe* controls = nullptr;
     LifeProbe* life = nullptr;
@@ -190,6 +192,10 @@ TEST_F(DriverDeviceTest, DeviceFactsHoldFromNowOn) {
     EXPECT_FALSE(engine().service<engine::Http>().offline());
     EXPECT_EQ(ok(R"({"cmd":"device","memory_mb":3072})"), json({{"ok", true}, {"memory_mb", 3072}}));
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::ReachableViaLocalAreaNetwork);
+    EXPECT_EQ(ok(R"({"cmd":"device","review":"ErrorLaunchingFlow"})"),
+              json({{"ok", true}, {"review", "ErrorLaunchingFlow"}}));
+    EXPECT_EQ(store().failure(), platform::store::ReviewErrorCode::ErrorLaunchingFlow);
+    EXPECT_EQ(app().systemMemorySize(), 3072);
 }
 
 TEST_F(DriverDeviceTest, BackgroundAndForegroundReachTheComponentsOnceEach) {
@@ -210,7 +216,7 @@ TEST_F(DriverDeviceTest, BackgroundAndForegroundReachTheComponentsOnceEach) {
 }
 
 TEST_F(DriverDeviceTest, MalformedCommandsChangeNothingAndTheDriverGoesOn) {
-    ok(R"({"cmd":"device","reachable":true,"memory_mb":2048})");
+    ok(R"({"cmd":"device","reachable":true,"memory_mb":2048,"review":"ErrorRequestingFlow"})");
     const std::vector<std::pair<std::string, std::string>> cases = {
         {R"({"cmd":"input"})", "input: needs one of button, key, axis"},
         {R"({"cmd":"input","button":"Jump","key":"space"})", "give only one of button and key"},
@@ -226,7 +232,7 @@ TEST_F(DriverDeviceTest, MalformedCommandsChangeNothingAndTheDriverGoesOn) {
          "input: hold is not a field of this command (it takes cmd, button, key, axis, value, held)"},
         {R"({"cmd":"urls","since":-1})", "urls: since must be an integer of 0 or more, got -1"},
         {R"({"cmd":"urls","since":"0"})", "urls: since must be an integer"},
-        {R"({"cmd":"device"})", "device: needs reachable, memory_mb or both"},
+        {R"({"cmd":"device"})", "device: needs one or more of reachable, memory_mb, review"},
         {R"({"cmd":"device","reachable":"no"})", "device: reachable must be true or false"},
         {R"({"cmd":"device","reachable":false,"memory_mb":0})", "device: memory_mb must be a positive integer, got 0"},
         {R"({"cmd":"device","reachable":false,"memory_mb":-512})", "memory_mb must be a positive integer, got -512"},
@@ -235,6 +241,10 @@ TEST_F(DriverDeviceTest, MalformedCommandsChangeNothingAndTheDriverGoesOn) {
          "memory_mb must be a positive integer, got \"512\""},
         {R"({"cmd":"device","reachable":false,"memory_mb":3000000000})", "memory_mb must be an integer from 1 to"},
         {R"({"cmd":"device","wifi":true})", "device: wifi is not a field of this command"},
+        {R"({"cmd":"device","reachable":false,"memory_mb":512,"review":"Timeout"})",
+         "device: review must be one of \"NoError\", \"ErrorRequestingFlow\", \"ErrorLaunchingFlow\", got \"Timeout\""},
+        {R"({"cmd":"device","review":"noerror"})", "device: review must be one of"},
+        {R"({"cmd":"device","review":0})", "device: review must be one of"},
         {R"({"cmd":"app"})", "app: state is missing"},
         {R"({"cmd":"app","state":"sleep"})", "app: state must be \"background\" or \"foreground\", got \"sleep\""},
         {R"({"cmd":"app","state":true})", "app: state must be a string"},
@@ -248,6 +258,7 @@ TEST_F(DriverDeviceTest, MalformedCommandsChangeNothingAndTheDriverGoesOn) {
     EXPECT_EQ(app().internetReachability(), engine::NetworkReachability::ReachableViaLocalAreaNetwork)
         << "a refused device command sets neither fact";
     EXPECT_EQ(app().systemMemorySize(), 2048);
+    EXPECT_EQ(store().failure(), platform::store::ReviewErrorCode::ErrorRequestingFlow);
     EXPECT_TRUE(life->heard.empty());
 }
 

@@ -1,16 +1,20 @@
 // The menus through the driver from a fresh profile, by clicks as a player makes them: the policy, the way to
 // the first level and back to the level screen with the next level open; an animal bought with coins and
-// another tried for one game; and the no-internet freeze in the menu with its retry.
+// another tried for one game; a good rating and each answer of the store's review; and the no-internet
+// freeze in the menu with its retry.
 #include "../app/driver_fixture.h"
 
 #include "content/level_data.h"
 #include "engine/engine.h"
 #include "engine/game_object.h"
 #include "platform/locomotion/material_switcher.h"
+#include "platform/store/store_review.h"
 
 #include <nlohmann/json.hpp>
 
+#include <climits>
 #include <string>
+#include <vector>
 
 using nlohmann::json;
 
@@ -38,15 +42,24 @@ protected:
         return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
     }
     // Read page by page: a boot through the splash records more events than one reply holds.
-    bool sent(const std::string& firebaseEvent) {
-        for (long long since = 0;;) {
+    std::vector<std::string> firebaseSince(long long since) {
+        std::vector<std::string> names;
+        for (;;) {
             const json page = ok(R"({"cmd":"events","since":)" + std::to_string(since) + "}");
-            if (page["events"].empty()) return false;
+            if (page["events"].empty()) return names;
             for (const auto& e : page["events"])
-                if (e["service"] == "firebase" && e["name"] == firebaseEvent) return true;
+                if (e["service"] == "firebase") names.push_back(e["name"]);
             since = page["next"].get<long long>();
         }
     }
+    int timesSent(const std::string& firebaseEvent) {
+        int n = 0;
+        for (const auto& name : firebaseSince(0)) n += name == firebaseEvent ? 1 : 0;
+        return n;
+    }
+    bool sent(const std::string& firebaseEvent) { return timesSent(firebaseEvent) > 0; }
+    // Where the next event will be: a reader past the end is brought back to it.
+    long long eventsEnd() { return ok(R"({"cmd":"events","since":)" + std::to_string(LLONG_MAX) + "}")["next"]; }
 
     // The splash hands over to the menu, where a fresh profile is asked for the policy first.
     void reachMenuAndAcceptPolicy() {
@@ -162,11 +175,12 @@ TEST_F(MenuFlowTest, AnAnimalIsBoughtWithCoinsAndAnotherIsTriedForOneGame) {
     EXPECT_NE(prefInt("player2"), 1);
     click("OffNoCash");
 
-    // No ad network answers yet: the try button asks, and the reward arrives as the ad side will report it.
+    // The try button plays the simulated ironSource rewarded video; watched to its end, it reports the reward.
     click("tryButton");
-    ok(R"({"cmd":"call","op":"Data_GF.RewardedAdWatched","args":[]})");
-    EXPECT_TRUE(sent("Rewarded_Lion_On_Try_"));
-    EXPECT_TRUE(shown("UnlockPanel"));
+    EXPECT_FALSE(shown("UnlockPanel")) << "nothing is granted before the video has been watched";
+    ASSERT_EQ(ok(R"({"cmd":"until","active":"UnlockPanel","timeout":5})")["reached"], true);
+    EXPECT_EQ(ok(R"({"cmd":"ads"})")["shows"]["ironsource"]["rewarded"], 1);
+    EXPECT_EQ(timesSent("Rewarded_Lion_On_Try_"), 1);
     EXPECT_EQ(prefInt("TryAnimal"), 1);
     EXPECT_EQ(prefInt("TryAnimalNo"), 2);
     click("OffUnlockPanel");
@@ -190,6 +204,56 @@ TEST_F(MenuFlowTest, AnAnimalIsBoughtWithCoinsAndAnotherIsTriedForOneGame) {
     EXPECT_TRUE(shown("lockSprite")) << "the try is over";
     EXPECT_TRUE(shown("tryButton"));
     EXPECT_FALSE(shown("Play"));
+}
+
+// Four stars open the store's review. The device decides how the store answers; the game reports a failed step
+// as its event and goes on, and only a flow that succeeded is put in front of the player.
+TEST_F(MenuFlowTest, AGoodRatingAsksTheStoreForAReviewAndReportsEachWayItFails) {
+    reachMenuAndAcceptPolicy();
+    const auto& store = engine().service<platform::store::ReviewService>();
+    struct Case {
+        const char* review;
+        std::vector<std::string> errors;
+        int shown;
+    };
+    const Case cases[] = {
+        {"NoError", {}, 1},
+        {"ErrorRequestingFlow", {"RateUs_Error_ErrorRequestingFlow"}, 0},
+        {"ErrorLaunchingFlow", {"RateUs_Error_Lunch_ErrorLaunchingFlow"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.review);
+        const std::string review = c.review;
+        EXPECT_EQ(ok(R"({"cmd":"device","review":")" + review + "\"}")["review"], review);
+        // A fresh menu: the review is asked for when its object starts, once per scene.
+        ok(R"({"cmd":"load","scene":"MenuScene"})");
+        ok(R"({"cmd":"step"})");
+        const long long since = eventsEnd();
+        const int requests = store.requests(), launches = store.launches();
+        click("star");
+        ASSERT_TRUE(shown("RatePannel"));
+        click("FillImage0.8");
+        EXPECT_FALSE(shown("RatePannel"));
+        EXPECT_TRUE(shown("ReviewObject"));
+        ok(R"({"cmd":"step","frames":4})");
+
+        std::vector<std::string> rating;
+        for (const auto& name : firebaseSince(since))
+            if (name.rfind("RateUs_", 0) == 0) rating.push_back(name);
+        std::vector<std::string> expected{"RateUs_Stars_4", "RateUs_Pannel_Opened"};
+        expected.insert(expected.end(), c.errors.begin(), c.errors.end());
+        EXPECT_EQ(rating, expected);
+        EXPECT_EQ(store.requests() - requests, 1);
+        EXPECT_EQ(store.launches() - launches, c.shown);
+        EXPECT_EQ(prefInt("RateUs"), 1);
+        EXPECT_TRUE(shown("menuCanvas")) << "the menu goes on";
+    }
+
+    const json r = send(R"({"cmd":"device","review":"Later"})");
+    EXPECT_EQ(r["ok"], false);
+    EXPECT_EQ(r["error"], "device: review must be one of \"NoError\", \"ErrorRequestingFlow\", "
+                          "\"ErrorLaunchingFlow\", got \"Later\"");
+    EXPECT_EQ(store.failure(), platform::store::ReviewErrorCode::ErrorLaunchingFlow) << "the last setting holds";
 }
 
 TEST_F(MenuFlowTest, OfflineTheMenuFreezesBehindThePanelUntilARetryFindsTheNetwork) {

@@ -1,17 +1,19 @@
 // The animal-selection screen on a small stage: what each animal shows for a fresh and a played profile,
-// buying with coins, unlocking by videos across visits, the one-game try, the carousel's ends and the
-// canvases, and stored profile values that name no animal.
+// buying with coins, the coins of a video, unlocking by videos across visits, the one-game try, the carousel's
+// ends, the canvases and the way into a game, and stored profile values that name no animal.
 #include "menus_fixture.h"
 
 #include "engine/animator.h"
 #include "engine/ui.h"
 #include "menus/loading_bars.h"
 #include "menus/player_selection_manager.h"
+#include "menus/scene_switcher.h"
 #include "profile/prefs_manager.h"
 #include "rewards/data_gf.h"
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -179,6 +181,27 @@ TEST_F(PlayerSelectionTest, BuyingWithCoins) {
     }
 }
 
+TEST_F(PlayerSelectionTest, AVideoRewardAddsFiveHundredCoinsAndSaysSoForThreeSeconds) {
+    struct Case {
+        int coins;
+        int after;
+    } cases[] = {{0, 500}, {1234, 1734}, {INT_MAX - 100, INT_MAX}}; // a full purse stays full, never negative
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.coins);
+        PrefsManager::SetCoinsValue(c.coins);
+        screen->successPannel->setActive(false);
+        screen->GiveVideoReward();
+        EXPECT_EQ(PrefsManager::GetCoinsValue(), c.after);
+        EXPECT_EQ(screen->coinText->text, std::to_string(c.after)) << "the balance shows at once";
+        EXPECT_TRUE(on(screen->successPannel));
+        EXPECT_EQ(label(screen->successPannel), "    You are rewarded 500 coins.");
+        stepSeconds(2.9);
+        EXPECT_TRUE(on(screen->successPannel));
+        stepSeconds(0.2);
+        EXPECT_FALSE(on(screen->successPannel));
+    }
+}
+
 TEST_F(PlayerSelectionTest, VideosUnlockOnceTheCountReachesTheNeedAndTheCountSurvivesLeaving) {
     screen->ShowPlayer(kVideoAnimal);
     reward(13);
@@ -312,6 +335,25 @@ TEST_F(PlayerSelectionTest, TheCanvasesSwitchAndPlayStartsTheLoad) {
     EXPECT_EQ(PrefsManager::GetCurrentLevel(), 1);
     EXPECT_EQ(PrefsManager::GetLevelMode(), 0);
     EXPECT_TRUE(on(screen->LOADING) && on(screen->levelSelectionCanvas));
+}
+
+// The direct play button opens the loading screen, which brings the game; without one it says so and stays.
+TEST_F(PlayerSelectionTest, SelectDogPlayStartsTheLoadingScreenThatBringsTheGame) {
+    screen->LOADING = nullptr;
+    screen->SelectDogPlay();
+    EXPECT_TRUE(engine().log().contains("no loading screen", engine::LogLevel::Error));
+
+    engine().scenes().addToBuild("GamePlay", [](engine::Scene& s) { s.createObject("Level"); });
+    auto& loading = engine().createObject("LOADING");
+    loading.setActive(false);
+    loading.addComponent<menus::SceneSwitcher>().sceneName = "GamePlay";
+    screen->LOADING = loading;
+    const std::string menu = scene();
+    stepSeconds(2.0);
+    EXPECT_EQ(scene(), menu) << "nothing loads before the play button";
+    screen->SelectDogPlay();
+    EXPECT_TRUE(loading.activeSelf());
+    EXPECT_GE(secondsUntilScene("GamePlay", 10.0), 0.0);
 }
 
 TEST_F(PlayerSelectionTest, StoredValuesThatNameNoAnimalShowASoundScreenAndAreLogged) {
