@@ -56,6 +56,11 @@ protected:
 
     AdMobSdk& sdk() { return engine().service<AdMobSdk>(); }
 
+    // The tests' own accounts, of the forms the build's settings take (the game has none built in).
+    static constexpr const char* kAppKey = "0a1b2c3d4";
+    static constexpr const char* kTestDeviceId = "0123456789ABCDEF0123456789ABCDEF";
+    static std::string appOpenUnit() { return unitId('6', 0); }
+
     // A unit identifier of the documented form, distinct per format and index.
     static std::string unitId(char format, int index) {
         char buf[48];
