@@ -29,7 +29,7 @@ using platform::admob::UnitBehaviour;
 
 struct Units {
     int banner = 1, rect = 1, inter = 1, rewarded = 1, rewardedInter = 1;
-    int extraHandlers = 0; // handlers beyond each identifier list
+    int extraHandlers = 0; // handlers beyond each identifier list; fewer than the list when negative
 };
 
 class AdsTest : public testing_support::EngineTest {

@@ -388,6 +388,23 @@ TEST_F(AdsManagerIsTest, ASecondRewardedRequestWithinAQuarterSecondIsIgnored) {
     EXPECT_EQ(grants(), 1);
 }
 
+// The guard's wait dies with the object's routines: a manager deactivated inside it must not shut rewarded
+// videos out for good once it is back.
+TEST_F(AdsManagerIsTest, AManagerDeactivatedInsideTheRewardedGuardTakesRequestsAgainWhenBack) {
+    startManager();
+    manager->ShowRewardedAd();
+    ASSERT_FALSE(manager->isShowAd);
+    manager->gameObject().setActive(false);
+    stepSeconds(0.5);
+    manager->gameObject().setActive(true);
+    EXPECT_TRUE(manager->isShowAd);
+    stepSeconds(2.0); // the first video ends and the network loads the next
+    manager->ShowRewardedAd();
+    stepSeconds(2.0);
+    EXPECT_EQ(ironSource().shows(AdFormat::Rewarded), 2);
+    EXPECT_EQ(grants(), 2);
+}
+
 TEST_F(AdsManagerIsTest, ASubstituteThatFailsToShowGrantsNothingNorDoesTheNextPlainInterstitial) {
     ironSourceAnswers(AdFormat::Rewarded, answers(false));
     ironSourceAnswers(AdFormat::Interstitial, answers(true, Outcome::FailShow));

@@ -102,6 +102,25 @@ TEST_F(AppOpenTest, TheForegroundWithNoAdLoadsOneAndShowsNothing) {
     EXPECT_EQ(shows(), 0);
 }
 
+// Two loads in flight (a return to the foreground while the first one loads): the ad landing second replaces
+// the one held, which is destroyed so that it can neither show nor report any more.
+TEST_F(AppOpenTest, ASecondLoadLandingWhileAnAdIsHeldDestroysTheOlderOne) {
+    launch(1.0);
+    manager().setIsFirstShow(true); // held when it lands, not shown
+    stepSeconds(0.5);
+    backgroundAndBack(); // no ad held yet: a second load
+    ASSERT_EQ(loads(), 2);
+    stepSeconds(0.7);
+    ASSERT_TRUE(manager().IsAdAvailable()) << "the first has landed";
+    const auto older = manager().ad;
+    stepSeconds(0.6);
+    ASSERT_NE(manager().ad, older) << "the second has landed";
+    EXPECT_FALSE(older->canShowAd());
+    backgroundAndBack();
+    ASSERT_EQ(admob().onScreen().size(), 1u);
+    EXPECT_EQ(admob().onScreen()[0].id, manager().ad->id()) << "the newer one shows";
+}
+
 TEST_F(AppOpenTest, ASecondLauncherRemovesItselfAndTheNetworkStartsOnce) {
     launch(0.3);
     engine::Ref<AppOpenAdLauncher> second(&placeLauncher("second"));
