@@ -1,18 +1,11 @@
 #pragma once
-// The publisher's account settings of the ironSource manager, the app-open ad and the consent check. They
-// are fields of the components that use them; these are the values a new component holds until the build's
-// settings give others. Never log them in full: maskedId() keeps the last four characters.
+// The publisher's account settings (the ironSource key, the app-open unit, the consent test device) are
+// fields of the components that use them, placed there from the build's settings; a new component holds
+// none. Never log them in full: maskedId() keeps the last four characters.
 #include <string>
 #include <string_view>
 
 namespace ads {
-
-// The ironSource application key: 9 lowercase hexadecimal characters.
-inline constexpr std::string_view kIronSourceAppKey = "1b2e4d6fa";
-// The app-open ad unit: "ca-app-pub-" + 16 digits + "/" + 10 digits.
-inline constexpr std::string_view kAppOpenAdUnitId = "ca-app-pub-7302958146203571/5917304862";
-// The hashed identifier of the consent test device: 32 uppercase hexadecimal characters.
-inline constexpr std::string_view kConsentTestDeviceId = "7C1F5E3A9B2D4C6E8F0A1B3C5D7E9F21";
 
 // `id` with all but its last four characters replaced by '*'.
 inline std::string maskedId(std::string_view id) {

@@ -1,6 +1,5 @@
 #include "ads/ads_manager_is.h"
 
-#include "ads/ad_keys.h"
 #include "ads/mediator_link.h"
 #include "engine/application.h"
 #include "menus/loading_bars.h"
@@ -47,8 +46,6 @@ engine::Ref<AdsManager_IS> AdsManager_IS::Instance() {
     return engine::Engine::current().statics<Registered>().instance;
 }
 
-AdsManager_IS::AdsManager_IS() : androidAppKey(kIronSourceAppKey) {}
-
 float AdsManager_IS::retryDelay(int attempt) {
     const int exponent = attempt < 0 ? 0 : (attempt > kMaxRetryExponent ? kMaxRetryExponent : attempt);
     return std::ldexp(1.0f, exponent);
@@ -63,6 +60,12 @@ void AdsManager_IS::start() {
     // The network has one set of handlers: a later manager must not take its events from the first.
     if (registered.instance.get() != this) {
         engine().log().debug("AdsManager_IS on '" + gameObject().name() + "': another manager runs the network");
+        return;
+    }
+    if (androidAppKey.empty()) {
+        noAppKey_ = true;
+        engine().log().error("AdsManager_IS: the setting ads.ironSourceAppKey is empty; the ironSource network is "
+                             "not started and ads come from AdMob alone");
         return;
     }
     sdk().setMetaData("is_test_suite", "enable");
@@ -177,8 +180,12 @@ void AdsManager_IS::onImpression(const is::ImpressionData& data) {
 
 // ---- requests ----
 
-void AdsManager_IS::LoadInterstitialAd() { sdk().loadInterstitial(); }
-void AdsManager_IS::LoadRewarded() { sdk().loadRewardedVideo(); }
+void AdsManager_IS::LoadInterstitialAd() {
+    if (!noAppKey_) sdk().loadInterstitial();
+}
+void AdsManager_IS::LoadRewarded() {
+    if (!noAppKey_) sdk().loadRewardedVideo();
+}
 void AdsManager_IS::Test() { sdk().launchTestSuite(); }
 void AdsManager_IS::ShowBanner() { mediator::showBanner(engine()); }
 void AdsManager_IS::HideBanner() { mediator::hideBanner(engine()); }

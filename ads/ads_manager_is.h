@@ -28,7 +28,9 @@ public:
     // The manager that started first; empty when there is none.
     static engine::Ref<AdsManager_IS> Instance();
 
-    std::string androidAppKey;              // the ironSource application key (ad_keys.h by default)
+    // The ironSource application key, placed from the build's settings. Empty: the network is not started (an
+    // error line says so) and every request falls through to AdMob.
+    std::string androidAppKey;
     engine::Ref<engine::GameObject> Loading; // the ad-loading overlay shown before an interstitial
     engine::Ref<menus::LoadingProgress> progress;
     float TimeDuration = 0.0f; // game time since the last interstitial attempt
@@ -39,7 +41,6 @@ public:
     bool isShowAd = true;      // no rewarded request is in progress
     bool RewardedGiven = false; // the ironSource interstitial on screen stands in for a rewarded video
 
-    AdsManager_IS();
     void start() override;
     void update() override;
     void onDisable() override;
@@ -88,6 +89,8 @@ private:
 
     engine::Routine showIntRoutine(bool isLoading, bool isDelay, bool isMaxAd, bool isScreenAd);
     engine::Routine rewardedGuard();
+
+    bool noAppKey_ = false; // start() found no key: nothing is asked of the network
 };
 
 } // namespace ads

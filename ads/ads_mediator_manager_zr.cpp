@@ -4,6 +4,8 @@
 #include "rewards/analytics.h"
 #include "rewards/data_gf.h"
 
+#include <algorithm>
+
 namespace ads {
 
 namespace {
@@ -26,6 +28,16 @@ std::string AdsMediatorManagerZR::priorityLabel(int index) {
     if (index == 0) return "high";
     if (index == 1) return "medium";
     return "default";
+}
+
+bool AdsMediatorManagerZR::unitsGiven(const std::vector<std::string>& ids, const char* listName) const {
+    if (!ids.empty() && std::none_of(ids.begin(), ids.end(), [](const std::string& id) { return id.empty(); }))
+        return true;
+    // A made-up unit would load nobody's ads; the setting is the only source of the ids.
+    engine().log().error("AdsMediatorManagerZR: the setting ads." + std::string(listName) +
+                         (ids.empty() ? " holds no ad unit id" : " holds an empty ad unit id") +
+                         "; its ads are not started");
+    return false;
 }
 
 template <class H>
@@ -62,6 +74,7 @@ engine::Routine AdsMediatorManagerZR::startUp() {
 
 engine::Routine AdsMediatorManagerZR::interstitialStartUp() {
     CurrentInterId = 0;
+    if (!unitsGiven(interstitalAdUnitIds, "interstitalAdUnitIds")) co_return;
     for (std::size_t k = 0; k < interstitalAdUnitIds.size(); ++k) {
         if (auto* h = handlerAt(interHandlers, k, "interHandlers")) {
             h->interstitialID = interstitalAdUnitIds[k];
@@ -76,6 +89,7 @@ engine::Routine AdsMediatorManagerZR::bannerStartUp(bool rect) {
     const auto& ids = rect ? RectbannerAdUnitIds : bannerAdUnitIds;
     const auto& handlers = rect ? RectbannerHandlers : bannerHandlers;
     const char* listName = rect ? "RectbannerHandlers" : "bannerHandlers";
+    if (!unitsGiven(ids, rect ? "RectbannerAdUnitIds" : "bannerAdUnitIds")) co_return;
     for (std::size_t k = 0; k < ids.size(); ++k) {
         if (auto* h = handlerAt(handlers, k, listName)) {
             h->bannerID = ids[k];
@@ -93,6 +107,7 @@ engine::Routine AdsMediatorManagerZR::bannerStartUp(bool rect) {
 }
 
 engine::Routine AdsMediatorManagerZR::rewardedStartUp() {
+    if (!unitsGiven(rewardAdUnitIds, "rewardAdUnitIds")) co_return;
     for (std::size_t k = 0; k < rewardAdUnitIds.size(); ++k) {
         if (auto* h = handlerAt(rewardedHandlers, k, "rewardedHandlers")) {
             h->rewardAdUnitId = rewardAdUnitIds[k];
@@ -109,6 +124,7 @@ engine::Routine AdsMediatorManagerZR::rewardedStartUp() {
 }
 
 engine::Routine AdsMediatorManagerZR::rewardedInterstitialStartUp() {
+    if (!unitsGiven(rewardInterstitialAdUnitIds, "rewardInterstitialAdUnitIds")) co_return;
     for (std::size_t k = 0; k < rewardInterstitialAdUnitIds.size(); ++k) {
         if (auto* h = handlerAt(RewardedInderstitialHandlers, k, "RewardedInderstitialHandlers")) {
             h->rewardAdUnitId = rewardInterstitialAdUnitIds[k];

@@ -7,7 +7,6 @@
 #include "ads/admob_interstitial_handler.h"
 #include "ads/admob_rewarded_inderstitial_handler.h"
 #include "ads/admob_rewarded_video_handler.h"
-#include "ads/admob_settings.h"
 #include "ads/banner_types.h"
 #include "engine/engine.h"
 
@@ -30,12 +29,13 @@ public:
     // The first manager made; later ones never replace it. Empty when there is none.
     static engine::Ref<AdsMediatorManagerZR> instance();
 
-    // Settings, highest eCPM first.
-    std::vector<std::string> bannerAdUnitIds = AdMobSettings{}.bannerAdUnitIds;
-    std::vector<std::string> RectbannerAdUnitIds = AdMobSettings{}.RectbannerAdUnitIds;
-    std::vector<std::string> interstitalAdUnitIds = AdMobSettings{}.interstitalAdUnitIds;
-    std::vector<std::string> rewardAdUnitIds = AdMobSettings{}.rewardAdUnitIds;
-    std::vector<std::string> rewardInterstitialAdUnitIds = AdMobSettings{}.rewardInterstitialAdUnitIds;
+    // Settings, highest eCPM first; the scene places the build's. A format whose list is empty or holds an
+    // empty id is not started (an error line names the list): it never loads an ad nor shows one.
+    std::vector<std::string> bannerAdUnitIds;
+    std::vector<std::string> RectbannerAdUnitIds;
+    std::vector<std::string> interstitalAdUnitIds;
+    std::vector<std::string> rewardAdUnitIds;
+    std::vector<std::string> rewardInterstitialAdUnitIds;
     BannerSize m_bannerSize = BannerSize::SmartBanner;
     BannerPosition m_bannerPosition = BannerPosition::Bottom;
     // One disabled handler per identifier, same index; the start-up configures and enables them.
@@ -91,6 +91,8 @@ private:
     engine::Routine bannerStartUp(bool rect);
     engine::Routine rewardedStartUp();
     engine::Routine rewardedInterstitialStartUp();
+    // False, with an error line naming `listName`, when `ids` is empty or holds an empty id.
+    bool unitsGiven(const std::vector<std::string>& ids, const char* listName) const;
     // The handler at `i` of `list`, or null (and a warning) when the scene left that place empty.
     template <class H>
     H* handlerAt(const std::vector<engine::Ref<H>>& list, std::size_t i, const char* listName) const;

@@ -33,7 +33,7 @@ AppOpenAdManager& AppOpenAdManager::Instance() {
     return *shared.manager;
 }
 
-AppOpenAdManager::AppOpenAdManager(engine::Engine& engine) : ID_ANDROID(kAppOpenAdUnitId), engine_(engine) {}
+AppOpenAdManager::AppOpenAdManager(engine::Engine& engine) : engine_(engine) {}
 
 admob::AdMobSdk& AppOpenAdManager::sdk() { return engine_.service<admob::AdMobSdk>(); }
 
@@ -45,6 +45,10 @@ void AppOpenAdManager::onMain(F f) {
 }
 
 void AppOpenAdManager::LoadAOA() {
+    if (ID_ANDROID.empty()) {
+        engine_.log().error("AppOpenAdManager: the setting ads.appOpenAdUnitId is empty; no app-open ad is loaded");
+        return;
+    }
     if (ad) {
         ad->destroy();
         ad.reset();

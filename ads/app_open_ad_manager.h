@@ -27,7 +27,8 @@ public:
 
     explicit AppOpenAdManager(engine::Engine& engine);
 
-    std::string ID_ANDROID;                            // the app-open ad unit (ad_keys.h by default)
+    // The app-open ad unit, placed from the build's settings. Empty: no ad is loaded (an error line says so).
+    std::string ID_ANDROID;
     std::shared_ptr<platform::admob::FullScreenAd> ad; // the held ad, or none
     bool isShowingAd = false;
     bool isRequesting = false;

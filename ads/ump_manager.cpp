@@ -1,15 +1,16 @@
 #include "ads/ump_manager.h"
 
-#include "ads/ad_keys.h"
 #include "platform/ads_sdk/admob_sdk.h"
 
 namespace ads {
 
 namespace admob = platform::admob;
 
-UmpManager::UmpManager() : testDeviceHashedId(kConsentTestDeviceId) {}
-
 void UmpManager::start() {
+    if (testDeviceHashedId.empty()) {
+        engine().log().error("UmpManager: the setting ads.consentTestDeviceId is empty; consent is not asked");
+        return;
+    }
     admob::ConsentRequestParameters parameters;
     parameters.tagForUnderAgeOfConsent = false;
     parameters.debugSettings.geography = admob::DebugGeography::Eea;

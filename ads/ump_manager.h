@@ -14,11 +14,11 @@ namespace ads {
 
 class UmpManager : public engine::Component {
 public:
-    // The hashed identifier of the test device placed in the EEA (ad_keys.h by default).
+    // The hashed identifier of the test device placed in the EEA, placed from the build's settings. Empty:
+    // consent is not asked (an error line says so).
     std::string testDeviceHashedId;
     std::shared_ptr<platform::admob::ConsentForm> _consentForm; // the form last loaded, kept
 
-    UmpManager();
     void start() override;
 
 private:

@@ -46,11 +46,14 @@ void placeAds(engine::Engine& e) {
     auto& root = e.createObject("AdsMediatorManagerZR");
     root.setActive(false);
     auto& m = root.addComponent<ads::AdsMediatorManagerZR>();
+    // The benchmark's own units, one per format (the game has none built in), each list kUnits long.
+    const std::string units[] = {"ca-app-pub-0000000000000001/0000000001", "ca-app-pub-0000000000000001/0000000002",
+                                 "ca-app-pub-0000000000000001/0000000003", "ca-app-pub-0000000000000001/0000000004",
+                                 "ca-app-pub-0000000000000001/0000000005"};
+    int format = 0;
     for (auto* ids : {&m.bannerAdUnitIds, &m.RectbannerAdUnitIds, &m.interstitalAdUnitIds, &m.rewardAdUnitIds,
-                      &m.rewardInterstitialAdUnitIds}) {
-        const std::string first = ids->front();
-        ids->assign(kUnits, first);
-    }
+                      &m.rewardInterstitialAdUnitIds})
+        ids->assign(kUnits, units[format++]);
     addHandlers(e, root, "SmallBanner", m.bannerHandlers);
     addHandlers(e, root, "RectBanner", m.RectbannerHandlers);
     addHandlers(e, root, "Interstitial", m.interHandlers);
@@ -58,11 +61,12 @@ void placeAds(engine::Engine& e) {
     addHandlers(e, root, "RewardedInter", m.RewardedInderstitialHandlers);
     root.setActive(true);
     e.service<engine::Application>().setInternetReachability(engine::NetworkReachability::ReachableViaLocalAreaNetwork);
-    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
+    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>().androidAppKey = "0a1b2c3d4";
     // The app-open ad shows at cold start; a short one, closed before the measuring starts.
     platform::admob::UnitBehaviour quick;
     quick.showSeconds = 0.5;
     e.service<platform::admob::AdMobSdk>().setBehaviour(platform::admob::AdFormat::AppOpen, quick);
+    ads::AppOpenAdManager::Instance().ID_ANDROID = "ca-app-pub-0000000000000001/0000000006";
     e.createObject("AppOpenAdLauncher").addComponent<ads::AppOpenAdLauncher>();
     // Past the start-up and every first load.
     for (int i = 0; i < 180; ++i) e.frame(kFrameDt);

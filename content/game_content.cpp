@@ -37,6 +37,7 @@ void install(engine::Engine& engine, const ContentSources& sources) {
     engine.scenes().addToBuild(std::string(kMenuSceneName), [data](engine::Scene& scene) { buildMenuScene(scene, *data); });
     engine.scenes().addToBuild(std::string(kGamePlaySceneName),
                                [data](engine::Scene& scene) { buildGamePlay(scene, *data); });
+    engine.scenes().addToBuild(std::string(kAdsTestSceneName), buildAdsTest);
 }
 
 void boot(engine::Engine& engine) { boot(engine, dataDirectory()); }

@@ -1,5 +1,6 @@
 #pragma once
 #include <string>
+#include <string_view>
 
 namespace engine {
 class GameObject;
@@ -14,6 +15,10 @@ void buildSplash(engine::Scene& scene, const GameData& data);
 
 // Build index 1: the main menu, the level selection and the animal selection of `data`'s roster and store.
 void buildMenuScene(engine::Scene& scene, const GameData& data);
+
+// The ads test screen, after the game's scenes in the build and reached from none of them.
+inline constexpr std::string_view kAdsTestSceneName = "AdsTest";
+void buildAdsTest(engine::Scene& scene);
 
 // A loading screen (a canvas root named `name`): when it first shows, its bar fills and `sceneName` loads
 // behind it; `appOpen` paces it for a cold-start app-open ad, as the splash's.

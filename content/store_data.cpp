@@ -2,6 +2,8 @@
 
 #include "content/level_data.h"
 
+#include "ads/ad_keys.h"
+
 #include "engine/json_guard.h"
 #include "engine/json_reader.h"
 

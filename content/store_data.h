@@ -19,7 +19,6 @@
 //
 // A settings file given at start (`pounce --settings FILE`) holds any of these keys; each replaces the built-in
 // value, nested objects key by key, and the result is checked as above with errors naming that file.
-#include "ads/ad_keys.h"
 #include "ads/admob_settings.h"
 #include "menus/menu_links.h"
 #include "promo/promo_settings.h"
@@ -53,11 +52,11 @@ struct BuildSettings {
     std::string storeDetailsUrl = menus::links::kStoreDetailsUrl;
     std::string packageName = menus::links::kPackageName;
     std::string developerPageUrl = menus::links::kDeveloperPageUrl;
-    // The ad accounts, placed on the splash's ad services.
+    // The ad accounts, placed on the splash's ad services. The file is their only source: it must hold each.
     ads::AdMobSettings admob;
-    std::string appOpenAdUnitId{ads::kAppOpenAdUnitId};
-    std::string ironSourceAppKey{ads::kIronSourceAppKey};
-    std::string consentTestDeviceId{ads::kConsentTestDeviceId};
+    std::string appOpenAdUnitId;
+    std::string ironSourceAppKey;
+    std::string consentTestDeviceId;
     PromoAddresses promo;
 };
 

@@ -36,7 +36,7 @@ TEST_F(PlacementsTest, AnInterstitialPlacementAsksEachTimeItOpensAndNothingWitho
     EXPECT_EQ(ironSource().loads().size(), 0u) << "no manager: nothing asked";
     caller.gameObject().setActive(false);
 
-    place<ads::AdsManager_IS>("AdsManager_IS");
+    placeIronSource();
     stepSeconds(1.0);
     for (int open = 1; open <= 2; ++open) {
         caller.gameObject().setActive(true);

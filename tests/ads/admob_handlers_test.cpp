@@ -142,6 +142,24 @@ TEST_F(HandlersTest, ARewardedInterstitialJustEndedIsNotPlayedAgainBeforeItsHand
     EXPECT_EQ(grants(), 1) << "the dismissed ad still pays once";
 }
 
+// A view replaced while its load's answer is on the way to the main thread: that answer is the old view's and
+// says nothing of the new one, whose own answer counts when it comes.
+TEST_F(HandlersTest, ALateBannerAnswerForAReplacedViewIsIgnored) {
+    auto& h = place<ads::AdMob_BannerHandler>("Banner", [](ads::AdMob_BannerHandler& b) { b.bannerID = unitId('1', 0); });
+    for (int f = 0; f < 120 && !(h.bannerView && h.bannerView->loaded()); ++f) stepFrames(1);
+    ASSERT_TRUE(h.bannerView && h.bannerView->loaded()) << "the network has answered";
+    ASSERT_FALSE(h.isLoaded) << "and the answer has not reached the handler yet";
+    UnitBehaviour slow;
+    slow.latency = 2.0;
+    setUnit(AdFormat::Banner, 0, slow);
+    h.RequestBanner(false);
+    stepFrames(3);
+    EXPECT_FALSE(h.isLoaded);
+    EXPECT_FALSE(h.isBannerAvailable()) << "the new view has not loaded";
+    stepSeconds(2.1);
+    EXPECT_TRUE(h.isBannerAvailable());
+}
+
 TEST_F(HandlersTest, PaidImpressionsReachTheAttributionServiceInDollars) {
     UnitBehaviour b;
     b.paidMicros = 1234;

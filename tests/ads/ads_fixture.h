@@ -29,7 +29,7 @@ using platform::admob::UnitBehaviour;
 
 struct Units {
     int banner = 1, rect = 1, inter = 1, rewarded = 1, rewardedInter = 1;
-    int extraHandlers = 0; // handlers beyond each identifier list
+    int extraHandlers = 0; // handlers beyond each identifier list; fewer than the list when negative
 };
 
 class AdsTest : public testing_support::EngineTest {
@@ -55,6 +55,11 @@ protected:
     }
 
     AdMobSdk& sdk() { return engine().service<AdMobSdk>(); }
+
+    // The tests' own accounts, of the forms the build's settings take (the game has none built in).
+    static constexpr const char* kAppKey = "0a1b2c3d4";
+    static constexpr const char* kTestDeviceId = "0123456789ABCDEF0123456789ABCDEF";
+    static std::string appOpenUnit() { return unitId('6', 0); }
 
     // A unit identifier of the documented form, distinct per format and index.
     static std::string unitId(char format, int index) {

@@ -3,20 +3,20 @@
 #include "is_fixture.h"
 
 #include "ads/ad_keys.h"
-#include "ads/admob_settings.h"
 #include "ads/ads_manager_is.h"
+#include "ads/ump_manager.h"
 #include "menus/loading_bars.h"
 
 #include <gmock/gmock.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace {
 
 using ads::AdsManager_IS;
 using ads_test::IsAdsTest;
+using ads_test::Units;
 using platform::admob::Outcome;
 using platform::ironsource::AdFormat;
 using testing::Contains;
@@ -26,7 +26,7 @@ using testing::Not;
 class AdsManagerIsTest : public IsAdsTest {
 protected:
     AdsManager_IS& startManager() {
-        manager = &place<AdsManager_IS>("AdsManager_IS");
+        manager = &placeIronSource();
         stepSeconds(0.6); // the network starts and answers the first loads
         return *manager;
     }
@@ -56,7 +56,7 @@ TEST_F(AdsManagerIsTest, StartUpClaimsTheInstanceStartsTheNetworkAndRequestsBoth
     EXPECT_TRUE(ironSource().isInterstitialReady());
     EXPECT_TRUE(first.IsRewardedLoaded);
 
-    auto& second = place<AdsManager_IS>("second");
+    auto& second = placeIronSource("second");
     stepFrames(2);
     EXPECT_EQ(AdsManager_IS::Instance().get(), &first) << "the first manager keeps the instance";
     ironSourceAnswers(AdFormat::Interstitial, answers(false));
@@ -74,16 +74,53 @@ TEST_F(AdsManagerIsTest, StartUpClaimsTheInstanceStartsTheNetworkAndRequestsBoth
     EXPECT_EQ(ironSource().testSuiteLaunches(), 1);
 }
 
-TEST_F(AdsManagerIsTest, TheBuildsAccountSettingsHaveTheirDocumentedForms) {
-    auto all = [](std::string_view s, auto pred) { return std::all_of(s.begin(), s.end(), pred); };
-    const std::string_view key = ads::kIronSourceAppKey;
-    EXPECT_EQ(key.size(), 9u);
-    EXPECT_TRUE(all(key, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'a' && c <= 'f'); }));
-    EXPECT_TRUE(ads::isAdUnitId(std::string(ads::kAppOpenAdUnitId)));
-    const std::string_view device = ads::kConsentTestDeviceId;
-    EXPECT_EQ(device.size(), 32u);
-    EXPECT_TRUE(all(device, [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || (c >= 'A' && c <= 'F'); }));
-    EXPECT_EQ(ads::maskedId("ca-app-pub-7302958146203571/5917304862"), std::string(34, '*') + "4862");
+TEST(AdKeys, AMaskedIdShowsOnlyItsLastFourCharacters) {
+    const std::pair<const char*, std::string> cases[] = {
+        {"", ""}, {"abc", "***"}, {"abcd", "****"}, {"abcde", "*bcde"},
+        {"ca-app-pub-0000000000000006/0000000000", std::string(34, '*') + "0000"},
+    };
+    for (const auto& [id, masked] : cases) EXPECT_EQ(ads::maskedId(id), masked) << id;
+}
+
+// The game holds no account of its own: a service placed without its setting says which one is missing and
+// asks nothing of its network, and the ads that have their settings go on.
+TEST_F(AdsManagerIsTest, AServiceWithoutItsAccountSettingNamesItAndStartsNothing) {
+    platform::admob::ConsentBehaviour eea;
+    eea.inEea = true; // a consent request would make the form required
+    admob().setConsentBehaviour(eea);
+    Units u{0, 0, 1, 0, 0}; // only interstitial units; one handler per listed unit
+    placeManager(u);
+    manager = &place<AdsManager_IS>("AdsManager_IS");
+    place<ads::AppOpenAdLauncher>("AppOpenAdLauncher");
+    place<ads::UmpManager>("UmpManager");
+    stepSeconds(2.0);
+    auto& app = engine().service<engine::Application>();
+    app.pause(true);
+    stepFrames(2);
+    app.pause(false); // a foreground asks for an app-open ad again
+    stepFrames(3);
+
+    for (const char* setting : {"ads.ironSourceAppKey", "ads.appOpenAdUnitId", "ads.consentTestDeviceId",
+                                "ads.bannerAdUnitIds", "ads.RectbannerAdUnitIds", "ads.rewardAdUnitIds",
+                                "ads.rewardInterstitialAdUnitIds"})
+        EXPECT_TRUE(engine().log().contains(std::string("the setting ") + setting, engine::LogLevel::Error)) << setting;
+    EXPECT_FALSE(engine().log().contains("ads.interstitalAdUnitIds", engine::LogLevel::Error));
+    EXPECT_FALSE(ironSource().initialized());
+    EXPECT_FALSE(engine().log().contains("IronSourceSdk", engine::LogLevel::Error)) << "the network was not even asked";
+    EXPECT_EQ(admob().consentStatus(), platform::admob::ConsentStatus::Unknown) << "consent was not asked";
+    for (const auto& l : admob().loads()) EXPECT_EQ(l.adUnitId, unitId('3', 0)) << "the interstitial unit alone";
+
+    // Requests fall through to what AdMob has, and ask ironSource for nothing.
+    manager->ShowInterstitial();
+    EXPECT_EQ(admob().shows(platform::admob::AdFormat::Interstitial), 1);
+    stepSeconds(2.0);
+    manager->ShowRewardedAd();
+    stepSeconds(2.0);
+    EXPECT_EQ(grants(), 1) << "the interstitial stood in for the rewarded video";
+    ads::AdsMediatorManagerZR::instance()->showBanner();
+    stepFrames(1);
+    EXPECT_TRUE(admob().visibleBanners().empty());
+    EXPECT_TRUE(ironSource().loads().empty());
 }
 
 TEST_F(AdsManagerIsTest, RetryDelaysDoubleAndStopAtSixtyFourSeconds) {
@@ -226,7 +263,7 @@ TEST_F(AdsManagerIsTest, PlacementsWaitByReadinessAndOverlayBeforeTheAttempt) {
     overlay.setActive(false);
     auto& bar = overlay.addComponent<menus::LoadingProgress>();
     ironSourceAnswers(AdFormat::Interstitial, answers(false));
-    manager = &place<AdsManager_IS>("AdsManager_IS", [&](AdsManager_IS& m) {
+    manager = &placeIronSource("AdsManager_IS", [&](AdsManager_IS& m) {
         m.Loading = &overlay;
         m.progress = &bar;
     });
@@ -349,6 +386,23 @@ TEST_F(AdsManagerIsTest, ASecondRewardedRequestWithinAQuarterSecondIsIgnored) {
     EXPECT_EQ(ironSource().shows(AdFormat::Interstitial), 0);
     stepSeconds(1.0);
     EXPECT_EQ(grants(), 1);
+}
+
+// The guard's wait dies with the object's routines: a manager deactivated inside it must not shut rewarded
+// videos out for good once it is back.
+TEST_F(AdsManagerIsTest, AManagerDeactivatedInsideTheRewardedGuardTakesRequestsAgainWhenBack) {
+    startManager();
+    manager->ShowRewardedAd();
+    ASSERT_FALSE(manager->isShowAd);
+    manager->gameObject().setActive(false);
+    stepSeconds(0.5);
+    manager->gameObject().setActive(true);
+    EXPECT_TRUE(manager->isShowAd);
+    stepSeconds(2.0); // the first video ends and the network loads the next
+    manager->ShowRewardedAd();
+    stepSeconds(2.0);
+    EXPECT_EQ(ironSource().shows(AdFormat::Rewarded), 2);
+    EXPECT_EQ(grants(), 2);
 }
 
 TEST_F(AdsManagerIsTest, ASubstituteThatFailsToShowGrantsNothingNorDoesTheNextPlainInterstitial) {

@@ -2,6 +2,8 @@
 // load-next cursors and the request logging.
 #include "ads_fixture.h"
 
+#include "ads/admob_settings.h"
+
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -206,7 +208,29 @@ TEST_F(MediatorTest, ARewardedInterstitialShowNamesItsPriority) {
     EXPECT_EQ(gaAdPlacements().back(), "Rewarded_Interstitial");
 }
 
-TEST(AdMobSettings, UnitIdentifiersHaveTheDocumentedFormAndTheDefaultsKeepIt) {
+// A handler array shorter than its ids is a scene mistake, not a crash: the start-up, the plays and the
+// load-next cursors skip the missing places with a warning, and the handlers that are there serve.
+TEST_F(MediatorTest, AHandlerArrayShorterThanItsIdsWarnsAndTheHandlersThereServe) {
+    setUnit(AdFormat::Rewarded, 0, empty());
+    Units u;
+    u.banner = u.rect = u.inter = u.rewarded = u.rewardedInter = 2;
+    u.extraHandlers = -1; // one handler for each list of two
+    auto& m = placeManager(u);
+    stepSeconds(2.0);
+    for (const char* list : {"bannerHandlers", "RectbannerHandlers", "interHandlers", "rewardedHandlers",
+                             "RewardedInderstitialHandlers"})
+        EXPECT_TRUE(engine().log().contains(std::string(list) + " has no handler at 1", engine::LogLevel::Warning))
+            << list;
+    EXPECT_TRUE(m.interHandlers[0]->CanShowAd());
+
+    EXPECT_FALSE(m.playRewardedVideo("")) << "unit 0 is not ready and unit 1 has no handler";
+    m.LoadNextRewardedAd(); // the cursor wraps at the two ids, so it lands on the missing place
+    EXPECT_EQ(m.CurrentRewardedId, 1);
+    EXPECT_EQ(impressions().back(), "Rewarded_medium _ requested");
+    EXPECT_TRUE(m.playInterstitialRewardedVideo());
+}
+
+TEST(AdMobSettings, UnitIdentifiersHaveTheDocumentedForm) {
     struct Case {
         const char* id;
         bool ok;
@@ -221,14 +245,6 @@ TEST(AdMobSettings, UnitIdentifiersHaveTheDocumentedFormAndTheDefaultsKeepIt) {
         {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(ads::isAdUnitId(c.id), c.ok) << '"' << c.id << '"';
-    const ads::AdMobSettings defaults;
-    for (const auto* list : {&defaults.bannerAdUnitIds, &defaults.RectbannerAdUnitIds, &defaults.interstitalAdUnitIds,
-                             &defaults.rewardAdUnitIds, &defaults.rewardInterstitialAdUnitIds}) {
-        ASSERT_FALSE(list->empty());
-        for (const auto& id : *list) EXPECT_TRUE(ads::isAdUnitId(id)) << id;
-    }
-    EXPECT_EQ(defaults.RectbannerAdUnitIds, defaults.bannerAdUnitIds);
-    EXPECT_EQ(defaults.rewardInterstitialAdUnitIds, defaults.rewardAdUnitIds);
 }
 
 } // namespace

@@ -22,7 +22,7 @@ protected:
         b.latency = latency;
         b.showSeconds = showSeconds;
         admob().setBehaviour(AdFormat::AppOpen, b);
-        place<AppOpenAdLauncher>("AppOpenAdLauncher");
+        placeLauncher();
     }
     AppOpenAdManager& manager() { return AppOpenAdManager::Instance(); }
     int shows() { return admob().shows(AdFormat::AppOpen); }
@@ -82,13 +82,13 @@ TEST_F(AppOpenTest, TheForegroundWithNoAdLoadsOneAndShowsNothing) {
     auto none = answers(false);
     none.error = "No fill.";
     admob().setBehaviour(AdFormat::AppOpen, none);
-    place<AppOpenAdLauncher>("AppOpenAdLauncher");
+    placeLauncher();
     stepSeconds(1.0);
     EXPECT_FALSE(manager().IsAdAvailable());
     EXPECT_FALSE(manager().isRequesting);
     bool logged = false;
     for (const auto& l : engine().log().lines())
-        if (l.text == "Failed to load AOA id: " + ads::maskedId(ads::kAppOpenAdUnitId) + ". Reason: No fill.")
+        if (l.text == "Failed to load AOA id: " + ads::maskedId(appOpenUnit()) + ". Reason: No fill.")
             logged = true;
     EXPECT_TRUE(logged) << "the failure names the unit, masked, and the reason";
     manager().setIsFirstShow(true); // the splash has given up on it by now
@@ -102,9 +102,28 @@ TEST_F(AppOpenTest, TheForegroundWithNoAdLoadsOneAndShowsNothing) {
     EXPECT_EQ(shows(), 0);
 }
 
+// Two loads in flight (a return to the foreground while the first one loads): the ad landing second replaces
+// the one held, which is destroyed so that it can neither show nor report any more.
+TEST_F(AppOpenTest, ASecondLoadLandingWhileAnAdIsHeldDestroysTheOlderOne) {
+    launch(1.0);
+    manager().setIsFirstShow(true); // held when it lands, not shown
+    stepSeconds(0.5);
+    backgroundAndBack(); // no ad held yet: a second load
+    ASSERT_EQ(loads(), 2);
+    stepSeconds(0.7);
+    ASSERT_TRUE(manager().IsAdAvailable()) << "the first has landed";
+    const auto older = manager().ad;
+    stepSeconds(0.6);
+    ASSERT_NE(manager().ad, older) << "the second has landed";
+    EXPECT_FALSE(older->canShowAd());
+    backgroundAndBack();
+    ASSERT_EQ(admob().onScreen().size(), 1u);
+    EXPECT_EQ(admob().onScreen()[0].id, manager().ad->id()) << "the newer one shows";
+}
+
 TEST_F(AppOpenTest, ASecondLauncherRemovesItselfAndTheNetworkStartsOnce) {
     launch(0.3);
-    engine::Ref<AppOpenAdLauncher> second(&place<AppOpenAdLauncher>("second"));
+    engine::Ref<AppOpenAdLauncher> second(&placeLauncher("second"));
     stepFrames(2);
     EXPECT_FALSE(static_cast<bool>(second));
     EXPECT_TRUE(static_cast<bool>(AppOpenAdLauncher::instance()));
@@ -120,7 +139,7 @@ TEST_F(AppOpenTest, PaidAdsReportAnImpressionOnceFirebaseIsReadyAndRevenueAlways
         admob().setBehaviour(AdFormat::AppOpen, paid);
         rewards::firebasecall::Instance()->firebaseInitialized = firebaseReady;
         const std::size_t mark = recorder().next();
-        place<AppOpenAdLauncher>("AppOpenAdLauncher");
+        placeLauncher();
         stepSeconds(0.8);
         std::vector<platform::RecordedEvent> impressions;
         for (const auto& e : recorder().since(mark))
@@ -133,7 +152,7 @@ TEST_F(AppOpenTest, PaidAdsReportAnImpressionOnceFirebaseIsReadyAndRevenueAlways
             EXPECT_THAT(keys, ElementsAre("ad_platform", "ad_source", "ad_unit_name", "ad_format", "value", "currency"));
             EXPECT_EQ(p["ad_platform"], "admob");
             EXPECT_EQ(p["ad_source"], "admob");
-            EXPECT_EQ(p["ad_unit_name"], std::string(ads::kAppOpenAdUnitId));
+            EXPECT_EQ(p["ad_unit_name"], appOpenUnit());
             EXPECT_EQ(p["ad_format"], "Admob_AppOpen");
             EXPECT_DOUBLE_EQ(p["value"].get<double>(), 0.001234);
             EXPECT_EQ(p["currency"], "USD");
@@ -165,7 +184,7 @@ TEST_F(AppOpenTest, ConsentIsAskedOnlyWhenRequiredAndErrorsEndTheSequence) {
         b.updateError = c.updateError;
         b.loadError = c.loadError;
         admob().setConsentBehaviour(b);
-        auto& ump = place<ads::UmpManager>("UmpManager");
+        auto& ump = place<ads::UmpManager>("UmpManager", [](ads::UmpManager& m) { m.testDeviceHashedId = kTestDeviceId; });
         stepSeconds(2.0);
         EXPECT_EQ(admob().consentFormsShown(), c.formsShown) << c.inEea << c.updateError << c.loadError;
         EXPECT_EQ(ump._consentForm != nullptr, c.formKept);
@@ -175,9 +194,9 @@ TEST_F(AppOpenTest, ConsentIsAskedOnlyWhenRequiredAndErrorsEndTheSequence) {
     reboot();
     platform::admob::ConsentBehaviour listed;
     listed.inEea = false;
-    listed.deviceHashedId = std::string(ads::kConsentTestDeviceId);
+    listed.deviceHashedId = kTestDeviceId;
     admob().setConsentBehaviour(listed);
-    place<ads::UmpManager>("UmpManager");
+    place<ads::UmpManager>("UmpManager", [](ads::UmpManager& m) { m.testDeviceHashedId = kTestDeviceId; });
     stepSeconds(2.0);
     EXPECT_EQ(admob().consentFormsShown(), 1);
     stepSeconds(3.0);

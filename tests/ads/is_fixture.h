@@ -3,6 +3,8 @@
 // reported (events with their times, GameAnalytics ad events, toasts).
 #include "ads_fixture.h"
 
+#include "ads/ads_manager_is.h"
+#include "ads/app_open_ad_manager.h"
 #include "engine/application.h"
 #include "platform/ads_sdk/ironsource_sdk.h"
 #include "platform/analytics_sdk/game_analytics.h"
@@ -34,6 +36,20 @@ protected:
     platform::ironsource::IronSourceSdk& ironSource() { return engine().service<platform::ironsource::IronSourceSdk>(); }
     platform::admob::AdMobSdk& admob() { return engine().service<platform::admob::AdMobSdk>(); }
     platform::AnalyticsRecorder& recorder() { return engine().service<platform::AnalyticsRecorder>(); }
+
+    // The ironSource manager on the test key, configured further by `configure` before it wakes.
+    ads::AdsManager_IS& placeIronSource(const std::string& name = "AdsManager_IS",
+                                        const std::function<void(ads::AdsManager_IS&)>& configure = {}) {
+        return place<ads::AdsManager_IS>(name, [&](ads::AdsManager_IS& m) {
+            m.androidAppKey = kAppKey;
+            if (configure) configure(m);
+        });
+    }
+    // The app-open launcher, its shared manager on the test unit.
+    ads::AppOpenAdLauncher& placeLauncher(const std::string& name = "AppOpenAdLauncher") {
+        ads::AppOpenAdManager::Instance().ID_ANDROID = appOpenUnit();
+        return place<ads::AppOpenAdLauncher>(name);
+    }
 
     static UnitBehaviour answers(bool fill, platform::admob::Outcome outcome = platform::admob::Outcome::Complete) {
         UnitBehaviour b;

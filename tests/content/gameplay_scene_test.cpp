@@ -52,12 +52,13 @@ protected:
     const content::GameData data_;
 };
 
-TEST_F(GamePlaySceneTest, TheBuildListsSplashMenuAndGamePlayInOrder) {
+TEST_F(GamePlaySceneTest, TheBuildListsSplashMenuAndGamePlayInOrderThenTheAdsTestScreen) {
     auto& scenes = engine().scenes();
-    ASSERT_EQ(scenes.sceneCountInBuildSettings(), 3);
+    ASSERT_EQ(scenes.sceneCountInBuildSettings(), 4);
     EXPECT_EQ(scenes.nameOfBuildIndex(0), "Splash");
     EXPECT_EQ(scenes.nameOfBuildIndex(1), "MenuScene");
     EXPECT_EQ(scenes.nameOfBuildIndex(2), "GamePlay");
+    EXPECT_EQ(scenes.nameOfBuildIndex(3), "AdsTest");
 }
 
 TEST_F(GamePlaySceneTest, FreeModeKeepsEveryLevelRootOffAndRoamsTheWorldWithoutThePlayersKind) {

@@ -28,7 +28,7 @@ namespace {
 using nlohmann::json;
 
 TEST(SplashAds, TheAdServicesComeUpOnTheBuildsAccountsAndOutliveTheSplash) {
-    // Accounts other than the components' defaults, so a setting that is not placed shows.
+    // Accounts other than the shipped ones, so a setting that is not placed from the file shows.
     testing_support::TempDir content;
     for (const auto& entry : std::filesystem::directory_iterator(content::dataDirectory()))
         std::filesystem::copy(entry.path(), content.path() / entry.path().filename());

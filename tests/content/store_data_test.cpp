@@ -52,13 +52,12 @@ TEST(StoreData, TheShippedFilesLoad) {
     EXPECT_EQ(data.settings.storeDetailsUrl, fallback.storeDetailsUrl);
     EXPECT_EQ(data.settings.packageName, fallback.packageName);
     EXPECT_EQ(data.settings.developerPageUrl, fallback.developerPageUrl);
-    // The ad services' first units and keys are the components' own defaults; the build adds lower units.
-    EXPECT_EQ(data.settings.admob.bannerAdUnitIds.front(), fallback.admob.bannerAdUnitIds.front());
-    EXPECT_EQ(data.settings.admob.interstitalAdUnitIds.front(), fallback.admob.interstitalAdUnitIds.front());
-    EXPECT_EQ(data.settings.admob.rewardAdUnitIds.front(), fallback.admob.rewardAdUnitIds.front());
-    EXPECT_EQ(data.settings.appOpenAdUnitId, fallback.appOpenAdUnitId);
-    EXPECT_EQ(data.settings.ironSourceAppKey, fallback.ironSourceAppKey);
-    EXPECT_EQ(data.settings.consentTestDeviceId, fallback.consentTestDeviceId);
+    // The ad accounts come from the file alone: the game holds none of its own.
+    for (const auto* list : {&fallback.admob.bannerAdUnitIds, &fallback.admob.RectbannerAdUnitIds,
+                             &fallback.admob.interstitalAdUnitIds, &fallback.admob.rewardAdUnitIds,
+                             &fallback.admob.rewardInterstitialAdUnitIds})
+        EXPECT_TRUE(list->empty());
+    EXPECT_EQ(fallback.appOpenAdUnitId + fallback.ironSourceAppKey + fallback.consentTestDeviceId, "");
     for (const auto& [shippedUrl, own] : {std::pair{data.settings.promo.selfCrossPromo, fallback.promo.selfCrossPromo},
                                           {data.settings.promo.nativeAds, fallback.promo.nativeAds},
                                           {data.settings.promo.iconLink, fallback.promo.iconLink},
@@ -183,6 +182,30 @@ TEST(StoreData, MistakesAreRefusedNamingTheFileTheEntryAndTheField) {
     }
     EXPECT_EQ(refusal(content::parseStore, "{\"offers\": [", kStore).rfind(S, 0), 0u);
     EXPECT_EQ(refusal(content::parseSettings, "[]", kSettings).rfind(B, 0), 0u);
+}
+
+// With no account built into the game, a settings file without one of them, or with one empty, never starts.
+TEST(StoreData, EveryAdAccountMustBeInTheSettingsAndNotEmpty) {
+    const std::string B = std::string(kSettings) + ": ads.";
+    for (const char* key : {"bannerAdUnitIds", "RectbannerAdUnitIds", "interstitalAdUnitIds", "rewardAdUnitIds",
+                            "rewardInterstitialAdUnitIds", "appOpenAdUnitId", "ironSourceAppKey",
+                            "consentTestDeviceId"}) {
+        SCOPED_TRACE(key);
+        json missing = shipped("settings.json");
+        missing["ads"].erase(key);
+        EXPECT_EQ(refusal(content::parseSettings, missing.dump(), kSettings), B + key + " is missing");
+        json empty = shipped("settings.json");
+        const bool list = empty["ads"][key].is_array();
+        empty["ads"][key] = list ? json::array() : json("");
+        EXPECT_EQ(refusal(content::parseSettings, empty.dump(), kSettings).rfind(B + key + " must ", 0), 0u);
+        // Nor can a settings file given at start take one away.
+        const std::string taken = refusal(
+            [](const std::string& t, const char* f) {
+                content::parseSettingsWithOverride(shipped("settings.json").dump(), kSettings, t, f);
+            },
+            json{{"ads", {{key, nullptr}}}}.dump(), "mine.json");
+        EXPECT_EQ(taken.rfind(std::string("mine.json: ads.") + key + " must ", 0), 0u) << taken;
+    }
 }
 
 TEST(StoreData, AddressesAPlayerCanOpenAreAccepted) {

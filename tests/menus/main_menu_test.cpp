@@ -264,6 +264,12 @@ void placeAdManagers(engine::Engine& e) {
     auto& root = e.createObject("AdsMediatorManagerZR");
     root.setActive(false);
     auto& zr = root.addComponent<ads::AdsMediatorManagerZR>();
+    // The test's own units: the game has none built in.
+    zr.bannerAdUnitIds = {"ca-app-pub-0000000000000001/0000000001"};
+    zr.RectbannerAdUnitIds = {"ca-app-pub-0000000000000001/0000000002"};
+    zr.interstitalAdUnitIds = {"ca-app-pub-0000000000000001/0000000003"};
+    zr.rewardAdUnitIds = {"ca-app-pub-0000000000000001/0000000004"};
+    zr.rewardInterstitialAdUnitIds = {"ca-app-pub-0000000000000001/0000000005"};
     auto handler = [&]<class H>(const char* name, std::vector<engine::Ref<H>>& into) {
         auto& h = e.createObject(name, &root.transform()).addComponent<H>();
         h.setEnabled(false);
@@ -275,7 +281,7 @@ void placeAdManagers(engine::Engine& e) {
     handler("Rewarded0", zr.rewardedHandlers);
     handler("RewardedInter0", zr.RewardedInderstitialHandlers);
     root.setActive(true);
-    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>();
+    e.createObject("AdsManager_IS").addComponent<ads::AdsManager_IS>().androidAppKey = "0a1b2c3d4";
 }
 
 TEST_F(MainMenuTest, ComingFromTheSplashHidesTheBannersOnceAndIsCleared) {

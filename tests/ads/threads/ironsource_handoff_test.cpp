@@ -59,7 +59,7 @@ TEST_F(IronSourceHandoffTest, EveryRewardedPathGrantsOnceWhileCallbacksArriveDur
     Units u;
     u.inter = u.rewarded = u.rewardedInter = 2;
     placeManager(u);
-    auto& manager = place<ads::AdsManager_IS>("AdsManager_IS");
+    auto& manager = placeIronSource();
     stepSeconds(1.5);
     int requests = 0;
     for (int frame = 0; frame < 3000; ++frame) {
@@ -86,7 +86,7 @@ TEST_F(IronSourceHandoffTest, EveryRewardedPathGrantsOnceWhileCallbacksArriveDur
 }
 
 TEST_F(IronSourceHandoffTest, AppOpenAdsFollowTheForegroundWhileFramesRun) {
-    place<ads::AppOpenAdLauncher>("AppOpenAdLauncher");
+    placeLauncher();
     auto& app = engine().service<engine::Application>();
     for (int frame = 0; frame < 1200; ++frame) {
         if (frame % 40 == 20) app.pause(true);
