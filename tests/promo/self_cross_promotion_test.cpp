@@ -1,9 +1,13 @@
 // The promotion panel against a loopback server: first download, the cache and its version rule, the choice
-// of a game and its store button, and what a broken cache or failing icons leave behind.
+// of a game and its store button, and what a broken cache, a failed cache write or failing icons leave behind.
 #include "promo_fixture.h"
 
 #include "promo/self_cross_promotion_handler.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <map>
 #include <set>
 
 namespace {
@@ -264,6 +268,87 @@ TEST_F(PanelTest, ARefreshCutShortLeavesNoPlaceWithTheIconOfAnotherGame) {
     panel();
     ASSERT_TRUE(runUntil([&] { return files().exists(icon(1)); }));
     EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(5, 4, 1));
+}
+
+// Writes that would make a file larger than `bytes` fail (EFBIG), as on a full disk; unlike a read-only
+// directory this holds for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+// A newer descriptor that cannot be written to the cache (here too large for what may be written) must not
+// leave the older cached list beside the icons fetched for the new one: the next start would show each game
+// with the picture of the game the new list has at its place.
+TEST_F(PanelTest, ADescriptorThatCannotBeKeptLeavesNoOlderListBesideItsIcons) {
+    cacheOf(1, 2); // com.maker.game0 and com.maker.game1 with their icons
+    const std::map<std::string, std::string> iconOf{
+        {"com.maker.game0", testing_support::promoIconPng(3, 3, 100)},
+        {"com.maker.game1", testing_support::promoIconPng(3, 3, 101)},
+        {"com.maker.c0", testing_support::promoIconPng(4, 4, 10)},
+        {"com.maker.c1", testing_support::promoIconPng(5, 4, 11)},
+    };
+    server_.serve("/c0.png", iconOf.at("com.maker.c0"), "image/png");
+    server_.serve("/c1.png", iconOf.at("com.maker.c1"), "image/png");
+    auto big = nlohmann::json::parse(descriptor(2, {{"com.maker.c0", "/c0.png"}, {"com.maker.c1", "/c1.png"}}));
+    big["Notes"] = std::string(256u << 10, 'n'); // other keys are ignored
+    const std::string served = big.dump();
+    server_.serve("/promo.json", served);
+    auto gameOfIcon = [&](int place) {
+        const std::string bytes = read(icon(place));
+        for (const auto& [id, png] : iconOf)
+            if (png == bytes) return id;
+        return std::string("<no known game>");
+    };
+    // What a start would show from the cache: each place it lists holds no icon or the icon of its own game.
+    auto expectCachedIconsMatchTheirGames = [&] {
+        if (!files().exists(kCache)) return;
+        const auto cached = SelfCrossPromotionHandler::parseResponse(read(kCache));
+        ASSERT_TRUE(cached);
+        for (const auto& app : cached->Items) {
+            if (files().exists(icon(app.index))) {
+                EXPECT_EQ(gameOfIcon(app.index), app.Id) << "the icon at place " << app.index;
+            }
+        }
+    };
+
+    {
+        FileSizeLimit limit(128u << 10);
+        ASSERT_TRUE(limit.set());
+        auto& h = panel();
+        ASSERT_TRUE(runUntil([&] { return gameOfIcon(1) == "com.maker.c1"; }));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(logged("cannot keep the descriptor", engine::LogLevel::Error));
+        EXPECT_TRUE(h.id == "com.maker.c0" || h.id == "com.maker.c1") << "this run goes on with the new list";
+    }
+    expectCachedIconsMatchTheirGames();
+
+    // Once it can be written, the next start has it and every icon of its own game.
+    restartGame();
+    panel();
+    ASSERT_TRUE(runUntil([&] { return read(kCache) == served; }));
+    ASSERT_TRUE(settle());
+    expectCachedIconsMatchTheirGames();
+    EXPECT_EQ(gameOfIcon(0), "com.maker.c0");
+    EXPECT_EQ(gameOfIcon(1), "com.maker.c1");
 }
 
 } // namespace
