@@ -21,10 +21,11 @@ std::string icon(int i) { return "SelfCrossPromo_" + std::to_string(i) + ".png";
 
 class PanelTest : public PromoTest {
 protected:
-    SelfCrossPromotionHandler& panel(const std::string& path = "/promo.json") {
+    SelfCrossPromotionHandler& panel(const std::string& path = "/promo.json", bool logOn = true) {
         objects = panelObjects("");
         return place<SelfCrossPromotionHandler>("SelfCrossPromo", [&](SelfCrossPromotionHandler& h) {
             h.configFileUrl = server_.url(path);
+            h.logOn = logOn;
             h.PromoImage = objects.image;
             h.PlayBtn = objects.play;
             h.closeBtn = objects.close;
@@ -250,24 +251,39 @@ TEST_F(PanelTest, IconsThatFailToDownloadLeaveTheImageWithoutSpriteUntilALaterRu
 }
 
 // A refresh stopped before its icons are in (the game killed or closed, the scene left) never leaves the picture
-// of another game at a place: the old icon of a place that lists another game goes when the new list is kept,
-// and the next start fetches what is missing.
+// of another game at a place: the old icon of a place that lists another game goes when the new list is kept
+// (with no readable cache to tell, every place's goes), and the next start fetches what is missing.
 TEST_F(PanelTest, ARefreshCutShortLeavesNoPlaceWithTheIconOfAnotherGame) {
-    cacheOf(1, 2); // com.maker.game0 and com.maker.game1
-    server_.serve("/icon0.png", testing_support::promoIconPng(4, 4, 0), "image/png");
-    const std::string served = descriptor(2, {{"com.maker.game0", "/icon0.png"}, {"com.maker.other", "/other.png"}});
-    server_.serve("/promo.json", served);
-    server_.stall("/other.png");
-    panel();
-    ASSERT_TRUE(runUntil([&] { return read(icon(0)) == testing_support::promoIconPng(4, 4, 0); }));
-    EXPECT_EQ(read(kCache), served);
-    EXPECT_FALSE(files().exists(icon(1))) << "game1's icon must not stand for com.maker.other";
+    const struct {
+        const char* before;
+        std::string cache; // "" for none
+    } cases[] = {
+        {"a cached list", descriptor(1, {{"com.maker.game0", "/old0.png"}, {"com.maker.game1", "/old1.png"}})},
+        {"no cache", ""},
+        {"an unreadable cache", "{\"Version\": 1, \"AppsList-Android\": [tr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        restartGame();
+        clearData();
+        if (!c.cache.empty()) write(kCache, c.cache);
+        for (int i = 0; i < 2; ++i) write(icon(i), testing_support::promoIconPng(3, 3, 100 + i)); // game0, game1
+        server_.serve("/icon0.png", testing_support::promoIconPng(4, 4, 0), "image/png");
+        const std::string served = descriptor(2, {{"com.maker.game0", "/icon0.png"}, {"com.maker.other", "/other.png"}});
+        server_.serve("/promo.json", served);
+        server_.stall("/other.png");
+        panel();
+        ASSERT_TRUE(runUntil([&] { return read(icon(0)) == testing_support::promoIconPng(4, 4, 0); }));
+        EXPECT_EQ(read(kCache), served);
+        EXPECT_FALSE(files().exists(icon(1))) << "game1's icon must not stand for com.maker.other";
 
-    restartGame();
-    server_.serve("/other.png", testing_support::promoIconPng(5, 4, 1), "image/png");
-    panel();
-    ASSERT_TRUE(runUntil([&] { return files().exists(icon(1)); }));
-    EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(5, 4, 1));
+        restartGame();
+        server_.serve("/other.png", testing_support::promoIconPng(5, 4, 1), "image/png");
+        panel();
+        ASSERT_TRUE(runUntil([&] { return files().exists(icon(1)); }));
+        EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(5, 4, 1));
+        ASSERT_TRUE(settle());
+    }
 }
 
 // Writes that would make a file larger than `bytes` fail (EFBIG), as on a full disk; unlike a read-only
@@ -349,6 +365,41 @@ TEST_F(PanelTest, ADescriptorThatCannotBeKeptLeavesNoOlderListBesideItsIcons) {
     expectCachedIconsMatchTheirGames();
     EXPECT_EQ(gameOfIcon(0), "com.maker.c0");
     EXPECT_EQ(gameOfIcon(1), "com.maker.c1");
+}
+
+// Icons come one at a time per class: across overlapping refreshes of one panel (a close press while one
+// runs) and across its panels, the server never has two icon requests of the class under way.
+TEST_F(PanelTest, IconDownloadsNeverOverlapAcrossTheRefreshesAndPanelsOfOneClass) {
+    std::vector<App> apps;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "/slow" + std::to_string(i) + ".png";
+        server_.slow(path, testing_support::promoIconPng(4 + i, 4, i), "image/png", 100ms);
+        apps.push_back({"com.maker.game" + std::to_string(i), path});
+    }
+    const std::string text = descriptor(1, apps);
+    write(kCache, text); // the cached list, its icons missing
+    server_.serve("/promo.json", text);
+    auto& a = panel();
+    panel();
+    stepFrames(2);
+    a.CloseButtonClick();
+    ASSERT_TRUE(runUntil([&] { return files().exists(icon(0)) && files().exists(icon(1)) && files().exists(icon(2)); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server_.mostSlowAtOnce(), 1);
+}
+
+TEST_F(PanelTest, WithLogOnClearThePanelWritesNoStepLine) {
+    server_.serve("/promo.json", descriptor(1, games(2)));
+    for (const char* run : {"first download", "a version that is not new"}) {
+        SCOPED_TRACE(run);
+        restartGame();
+        const int before = server_.requests("/promo.json");
+        panel("/promo.json", false);
+        ASSERT_TRUE(runUntil([&] { return server_.requests("/promo.json") == before + 1; }));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(files().exists(kCache));
+        EXPECT_FALSE(logged("SelfCrossPromo: "));
+    }
 }
 
 } // namespace
