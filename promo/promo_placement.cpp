@@ -138,8 +138,18 @@ engine::Routine DescriptorPlacement<Desc>::acceptDownloaded(std::string response
             if (auto removed = files.remove(iconName(i)); !removed) engine().log().error(removed.error());
     }
     // Cache writes: atomic, but a crash may bring back the older file, which the next update replaces again.
-    if (auto written = files.writeText(descriptorName(), responseJson, engine::Files::Durability::Cache); !written)
+    if (auto written = files.writeText(descriptorName(), responseJson, engine::Files::Durability::Cache); !written) {
         engine().log().error(std::string(traits_.className) + ": cannot keep the descriptor: " + written.error());
+        // The icons fetched next are numbered for the new list; beside the old cached list they would give a
+        // game another's picture at the next start. Without a cache that start downloads anew and, by the rule
+        // above, drops every icon first, so this run may still show the new list. If even that fails, the old
+        // list stays in use and no icon of the new one is written.
+        if (auto removed = files.remove(descriptorName()); !removed) {
+            engine().log().error(std::string(traits_.className) + ": cannot drop the old descriptor: " +
+                                 removed.error());
+            co_return;
+        }
+    }
     _currentDesc = std::move(desc);
     co_await updateUI(replaceIcons);
 }

@@ -1,6 +1,7 @@
-// The menu's promotion placements through the driver, against a loopback server named by a settings file:
-// the first boot downloads, caches and shows each placement's game, a play button opens that game's store
-// page, and a second boot shows everything from the cache with no icon fetched again.
+// The promotion placements through the driver, against a loopback server named by a settings file: the first
+// boot downloads, caches and shows each menu placement's game, a play button opens that game's store page, and
+// a second boot shows everything from the cache with no icon fetched again; the result screens' placements do
+// the same once their screen shows.
 #include "app/driver.h"
 #include "engine_fixture.h"
 #include "promo_server.h"
@@ -173,6 +174,47 @@ TEST_F(PromoFlowTest, TheMenuDownloadsCachesAndShowsItsPlacementsAndASecondBootN
     expectMenuShowsTheServedGames();
     EXPECT_EQ(iconRequests(), 0);
     for (const char* path : kMenuDescriptors) EXPECT_LE(server.requests(path), 1) << path;
+}
+
+// The failed screen carries GameLink3Handler, the complete screen NativeAdsHandler: each sends nothing until
+// its screen shows, then downloads its own list and shows its game there.
+TEST_F(PromoFlowTest, TheResultScreensDownloadAndShowTheirOwnGames) {
+    bootToMenu();
+    ok(R"({"cmd":"set_prefs","prefs":{"Mode":{"type":"string","value":"challange"},
+            "selectMode":{"type":"int","value":0},"LEVEL":{"type":"int","value":1}}})");
+    const struct {
+        const char* screen;
+        const char* op; // what ends the level
+        const char* placement;
+        const char* name;
+    } cases[] = {
+        {"levelFailMenu", "UIManagerObject.LevelFail", "gameLink3", "GameLink3Handler"},
+        {"levelCompleteMenu", "UIManagerObject.ShowLevelComplete", "nativeAds", "NativeAdsHandler"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ok(R"({"cmd":"load","scene":"GamePlay"})");
+        ASSERT_EQ(ok(R"({"cmd":"until","active":"ObjectivePanelMain","timeout":15})")["reached"], true);
+        ok(R"({"cmd":"click","name":"DisableObjectivePanel"})");
+        ok(R"({"cmd":"advance","seconds":0.5})");
+        const std::string descriptorPath = "/" + std::string(c.placement) + ".json";
+        EXPECT_EQ(server.requests(descriptorPath), 0) << "its screen is not up yet";
+
+        ok(R"({"cmd":"call","op":")" + std::string(c.op) + R"(","args":[]})");
+        EXPECT_EQ(ok(R"({"cmd":"object","name":")" + std::string(c.screen) + "\"}")["activeInHierarchy"], true);
+        ASSERT_TRUE(waitFor([&] { return promoOf(c.name)["sprite"] == true; })) << promoOf(c.name).dump();
+        const json p = promoOf(c.name);
+        EXPECT_EQ(p["id"], gameId(c.placement));
+        EXPECT_EQ(p["app"], 2);
+        EXPECT_EQ(p["descriptor"], json({{"version", 1}, {"apps", 3}}));
+        EXPECT_TRUE(p["icon"] == true && p["play"] == true && p["close"] == true) << p.dump();
+        EXPECT_EQ(server.requests(descriptorPath), 1);
+        EXPECT_EQ(server.requests("/icons/" + std::string(c.placement) + "-hostile.png"), 0);
+        ok(R"({"cmd":"click","name":")" + std::string(c.name) + R"(","child":[0,0]})");
+        EXPECT_EQ(lastUrl(), storePage(gameId(c.placement)));
+    }
+    for (const char* file : {"GameLink3_NativeAds.json", "Gamelink3NativeAds_2.png", "Velmora_NativeAds.json", "NativeAds_2.png"})
+        EXPECT_TRUE(fs::exists(dir_.path() / file)) << file;
 }
 
 // With no server at all the second boot still shows the cached games.

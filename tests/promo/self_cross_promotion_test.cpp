@@ -1,9 +1,13 @@
 // The promotion panel against a loopback server: first download, the cache and its version rule, the choice
-// of a game and its store button, and what a broken cache or failing icons leave behind.
+// of a game and its store button, and what a broken cache, a failed cache write or failing icons leave behind.
 #include "promo_fixture.h"
 
 #include "promo/self_cross_promotion_handler.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <map>
 #include <set>
 
 namespace {
@@ -17,10 +21,11 @@ std::string icon(int i) { return "SelfCrossPromo_" + std::to_string(i) + ".png";
 
 class PanelTest : public PromoTest {
 protected:
-    SelfCrossPromotionHandler& panel(const std::string& path = "/promo.json") {
+    SelfCrossPromotionHandler& panel(const std::string& path = "/promo.json", bool logOn = true) {
         objects = panelObjects("");
         return place<SelfCrossPromotionHandler>("SelfCrossPromo", [&](SelfCrossPromotionHandler& h) {
             h.configFileUrl = server_.url(path);
+            h.logOn = logOn;
             h.PromoImage = objects.image;
             h.PlayBtn = objects.play;
             h.closeBtn = objects.close;
@@ -246,24 +251,155 @@ TEST_F(PanelTest, IconsThatFailToDownloadLeaveTheImageWithoutSpriteUntilALaterRu
 }
 
 // A refresh stopped before its icons are in (the game killed or closed, the scene left) never leaves the picture
-// of another game at a place: the old icon of a place that lists another game goes when the new list is kept,
-// and the next start fetches what is missing.
+// of another game at a place: the old icon of a place that lists another game goes when the new list is kept
+// (with no readable cache to tell, every place's goes), and the next start fetches what is missing.
 TEST_F(PanelTest, ARefreshCutShortLeavesNoPlaceWithTheIconOfAnotherGame) {
-    cacheOf(1, 2); // com.maker.game0 and com.maker.game1
-    server_.serve("/icon0.png", testing_support::promoIconPng(4, 4, 0), "image/png");
-    const std::string served = descriptor(2, {{"com.maker.game0", "/icon0.png"}, {"com.maker.other", "/other.png"}});
-    server_.serve("/promo.json", served);
-    server_.stall("/other.png");
-    panel();
-    ASSERT_TRUE(runUntil([&] { return read(icon(0)) == testing_support::promoIconPng(4, 4, 0); }));
-    EXPECT_EQ(read(kCache), served);
-    EXPECT_FALSE(files().exists(icon(1))) << "game1's icon must not stand for com.maker.other";
+    const struct {
+        const char* before;
+        std::string cache; // "" for none
+    } cases[] = {
+        {"a cached list", descriptor(1, {{"com.maker.game0", "/old0.png"}, {"com.maker.game1", "/old1.png"}})},
+        {"no cache", ""},
+        {"an unreadable cache", "{\"Version\": 1, \"AppsList-Android\": [tr"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        restartGame();
+        clearData();
+        if (!c.cache.empty()) write(kCache, c.cache);
+        for (int i = 0; i < 2; ++i) write(icon(i), testing_support::promoIconPng(3, 3, 100 + i)); // game0, game1
+        server_.serve("/icon0.png", testing_support::promoIconPng(4, 4, 0), "image/png");
+        const std::string served = descriptor(2, {{"com.maker.game0", "/icon0.png"}, {"com.maker.other", "/other.png"}});
+        server_.serve("/promo.json", served);
+        server_.stall("/other.png");
+        panel();
+        ASSERT_TRUE(runUntil([&] { return read(icon(0)) == testing_support::promoIconPng(4, 4, 0); }));
+        EXPECT_EQ(read(kCache), served);
+        EXPECT_FALSE(files().exists(icon(1))) << "game1's icon must not stand for com.maker.other";
 
+        restartGame();
+        server_.serve("/other.png", testing_support::promoIconPng(5, 4, 1), "image/png");
+        panel();
+        ASSERT_TRUE(runUntil([&] { return files().exists(icon(1)); }));
+        EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(5, 4, 1));
+        ASSERT_TRUE(settle());
+    }
+}
+
+// Writes that would make a file larger than `bytes` fail (EFBIG), as on a full disk; unlike a read-only
+// directory this holds for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        previous_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lower = saved_;
+        lower.rlim_cur = bytes;
+        set_ = ::setrlimit(RLIMIT_FSIZE, &lower) == 0;
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previous_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return set_; }
+
+private:
+    rlimit saved_{};
+    void (*previous_)(int) = nullptr;
+    bool set_ = false;
+};
+
+// A newer descriptor that cannot be written to the cache (here too large for what may be written) must not
+// leave the older cached list beside the icons fetched for the new one: the next start would show each game
+// with the picture of the game the new list has at its place.
+TEST_F(PanelTest, ADescriptorThatCannotBeKeptLeavesNoOlderListBesideItsIcons) {
+    cacheOf(1, 2); // com.maker.game0 and com.maker.game1 with their icons
+    const std::map<std::string, std::string> iconOf{
+        {"com.maker.game0", testing_support::promoIconPng(3, 3, 100)},
+        {"com.maker.game1", testing_support::promoIconPng(3, 3, 101)},
+        {"com.maker.c0", testing_support::promoIconPng(4, 4, 10)},
+        {"com.maker.c1", testing_support::promoIconPng(5, 4, 11)},
+    };
+    server_.serve("/c0.png", iconOf.at("com.maker.c0"), "image/png");
+    server_.serve("/c1.png", iconOf.at("com.maker.c1"), "image/png");
+    auto big = nlohmann::json::parse(descriptor(2, {{"com.maker.c0", "/c0.png"}, {"com.maker.c1", "/c1.png"}}));
+    big["Notes"] = std::string(256u << 10, 'n'); // other keys are ignored
+    const std::string served = big.dump();
+    server_.serve("/promo.json", served);
+    auto gameOfIcon = [&](int place) {
+        const std::string bytes = read(icon(place));
+        for (const auto& [id, png] : iconOf)
+            if (png == bytes) return id;
+        return std::string("<no known game>");
+    };
+    // What a start would show from the cache: each place it lists holds no icon or the icon of its own game.
+    auto expectCachedIconsMatchTheirGames = [&] {
+        if (!files().exists(kCache)) return;
+        const auto cached = SelfCrossPromotionHandler::parseResponse(read(kCache));
+        ASSERT_TRUE(cached);
+        for (const auto& app : cached->Items) {
+            if (files().exists(icon(app.index))) {
+                EXPECT_EQ(gameOfIcon(app.index), app.Id) << "the icon at place " << app.index;
+            }
+        }
+    };
+
+    {
+        FileSizeLimit limit(128u << 10);
+        ASSERT_TRUE(limit.set());
+        auto& h = panel();
+        ASSERT_TRUE(runUntil([&] { return gameOfIcon(1) == "com.maker.c1"; }));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(logged("cannot keep the descriptor", engine::LogLevel::Error));
+        EXPECT_TRUE(h.id == "com.maker.c0" || h.id == "com.maker.c1") << "this run goes on with the new list";
+    }
+    expectCachedIconsMatchTheirGames();
+
+    // Once it can be written, the next start has it and every icon of its own game.
     restartGame();
-    server_.serve("/other.png", testing_support::promoIconPng(5, 4, 1), "image/png");
     panel();
-    ASSERT_TRUE(runUntil([&] { return files().exists(icon(1)); }));
-    EXPECT_EQ(read(icon(1)), testing_support::promoIconPng(5, 4, 1));
+    ASSERT_TRUE(runUntil([&] { return read(kCache) == served; }));
+    ASSERT_TRUE(settle());
+    expectCachedIconsMatchTheirGames();
+    EXPECT_EQ(gameOfIcon(0), "com.maker.c0");
+    EXPECT_EQ(gameOfIcon(1), "com.maker.c1");
+}
+
+// Icons come one at a time per class: across overlapping refreshes of one panel (a close press while one
+// runs) and across its panels, the server never has two icon requests of the class under way.
+TEST_F(PanelTest, IconDownloadsNeverOverlapAcrossTheRefreshesAndPanelsOfOneClass) {
+    std::vector<App> apps;
+    for (int i = 0; i < 3; ++i) {
+        const std::string path = "/slow" + std::to_string(i) + ".png";
+        server_.slow(path, testing_support::promoIconPng(4 + i, 4, i), "image/png", 100ms);
+        apps.push_back({"com.maker.game" + std::to_string(i), path});
+    }
+    const std::string text = descriptor(1, apps);
+    write(kCache, text); // the cached list, its icons missing
+    server_.serve("/promo.json", text);
+    auto& a = panel();
+    panel();
+    stepFrames(2);
+    a.CloseButtonClick();
+    ASSERT_TRUE(runUntil([&] { return files().exists(icon(0)) && files().exists(icon(1)) && files().exists(icon(2)); }));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(server_.mostSlowAtOnce(), 1);
+}
+
+TEST_F(PanelTest, WithLogOnClearThePanelWritesNoStepLine) {
+    server_.serve("/promo.json", descriptor(1, games(2)));
+    for (const char* run : {"first download", "a version that is not new"}) {
+        SCOPED_TRACE(run);
+        restartGame();
+        const int before = server_.requests("/promo.json");
+        panel("/promo.json", false);
+        ASSERT_TRUE(runUntil([&] { return server_.requests("/promo.json") == before + 1; }));
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(files().exists(kCache));
+        EXPECT_FALSE(logged("SelfCrossPromo: "));
+    }
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // A loopback promotion server for tests and benchmarks: descriptors and icons served from memory, a request
-// counter per path, and the ways a hostile or broken server behaves (a stall, a body that never ends, a
-// redirect, any status). Link ${CPP_HTTPLIB_LIBRARY}. No other host is ever contacted.
+// counter per path, slow answers that tell how many were under way at once, and the ways a hostile or broken
+// server behaves (a stall, a body that never ends, a redirect, any status). Link ${CPP_HTTPLIB_LIBRARY}. No other host is ever contacted.
 //
 //   PromoServer server;
 //   server.serve("/promo.json", descriptorText);
@@ -81,6 +81,11 @@ public:
     }
     // `path` answers `status` with a short text.
     void status(const std::string& path, int code) { set(path, Route{Kind::Body, code, "no", "text/plain"}); }
+    // `path` answers 200 with `body` after `delay`; mostSlowAtOnce() tells how many slow answers were ever
+    // under way together.
+    void slow(const std::string& path, std::string body, std::string contentType, std::chrono::milliseconds delay) {
+        set(path, Route{Kind::Slow, 200, std::move(body), std::move(contentType), delay});
+    }
     // `path` never answers while the server runs.
     void stall(const std::string& path) { set(path, Route{Kind::Stall}); }
     // `path` sends a body that never ends.
@@ -102,19 +107,22 @@ public:
         return it == counts_.end() ? 0 : it->second;
     }
     int totalRequests() const { return total_; }
+    int mostSlowAtOnce() const { return slowMost_; }
     void resetCounts() {
         std::lock_guard lock(mutex_);
         counts_.clear();
         total_ = 0;
+        slowMost_ = 0;
     }
 
 private:
-    enum class Kind { Body, Stall, Endless, Redirect };
+    enum class Kind { Body, Slow, Stall, Endless, Redirect };
     struct Route {
         Kind kind = Kind::Body;
         int status = 200;
         std::string body;
         std::string contentType;
+        std::chrono::milliseconds delay{0};
     };
 
     void set(const std::string& path, Route route) {
@@ -144,6 +152,17 @@ private:
             res.status = route.status;
             res.set_content(route.body, route.contentType);
             break;
+        case Kind::Slow: {
+            const int now = ++slowNow_;
+            for (int most = slowMost_; now > most && !slowMost_.compare_exchange_weak(most, now);) {}
+            const auto until = std::chrono::steady_clock::now() + route.delay;
+            while (!stopping_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --slowNow_;
+            res.status = route.status;
+            res.set_content(route.body, route.contentType);
+            break;
+        }
         case Kind::Stall:
             while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             break;
@@ -171,6 +190,7 @@ private:
     std::map<std::string, Route> routes_;
     std::map<std::string, int> counts_;
     std::atomic<int> total_{0};
+    std::atomic<int> slowNow_{0}, slowMost_{0};
 };
 
 } // namespace testing_support
