@@ -165,6 +165,55 @@ TEST_F(UiWindowTest, ImagesAreDrawnWithTheirFillTheirSpriteAndTheirGroupsAlpha) 
     EXPECT_LT(green, 200);
 }
 
+TEST_F(UiWindowTest, AHudButtonIsDrawnInALevelWhereItsAnchorsPutIt) {
+    startLevelOne();
+    engine::GameObject* fire = engine().find("fireEffectButton");
+    ASSERT_TRUE(fire && fire->activeInHierarchy());
+    const auto* layout = fire->getComponent<engine::RectLayout>();
+    ASSERT_TRUE(layout);
+    // Where the engine's own layout puts it, in window pixels from the top left.
+    int w = 0, h = 0;
+    window->readPixels(w, h);
+    ASSERT_EQ(w, 1280);
+    const engine::Rect placed = layout->resolve({static_cast<float>(w), static_cast<float>(h)});
+    const render::PixelBox box{{placed.min.x, h - placed.max.y}, {placed.max.x, h - placed.min.y}};
+    ASSERT_GT(box.size().x, 50.0f);
+    ASSERT_GT(box.size().y, 50.0f);
+    const auto item = drawn("fireEffectButton");
+    ASSERT_TRUE(item);
+    EXPECT_NEAR(item->box.min.x, box.min.x, 1.0f);
+    EXPECT_NEAR(item->box.min.y, box.min.y, 1.0f);
+    EXPECT_NEAR(item->box.max.x, box.max.x, 1.0f);
+    EXPECT_NEAR(item->box.max.y, box.max.y, 1.0f);
+
+    // The same moment drawn again without the button: what changes is the button, and only there.
+    const auto picture = [&] {
+        window->redraw();
+        return window->readPixels(w, h);
+    };
+    const auto with = picture();
+    fire->setActive(false);
+    const auto without = picture();
+    fire->setActive(true);
+    constexpr float kEdge = 2.0f; // anti-aliased edges
+    std::size_t inside = 0, outside = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
+            if (std::abs(with[i] - without[i]) + std::abs(with[i + 1] - without[i + 1]) +
+                    std::abs(with[i + 2] - without[i + 2]) <= 24)
+                continue;
+            const engine::Vec2 p{x + 0.5f, y + 0.5f};
+            if (p.x >= box.min.x + kEdge && p.x <= box.max.x - kEdge && p.y >= box.min.y + kEdge && p.y <= box.max.y - kEdge)
+                ++inside;
+            else if (!(p.x >= box.min.x - kEdge && p.x <= box.max.x + kEdge && p.y >= box.min.y - kEdge &&
+                       p.y <= box.max.y + kEdge))
+                ++outside;
+        }
+    EXPECT_GT(static_cast<float>(inside), 0.8f * box.size().x * box.size().y) << "the button is not drawn over its box";
+    EXPECT_EQ(outside, 0u) << "the button is drawn outside the place its anchors give";
+}
+
 TEST_F(UiWindowTest, TheTargetButtonAndAMarkerPickedWithTheMouseStartThePounce) {
     startLevelOne();
     const auto target = drawn("DynamicPlayer");

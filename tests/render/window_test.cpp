@@ -9,6 +9,7 @@
 #include "engine/application.h"
 #include "engine/engine.h"
 #include "engine/images.h"
+#include "engine/render_model.h"
 #include "engine/scene.h"
 #include "engine_fixture.h"
 #include "render/screenshot.h"
@@ -84,6 +85,53 @@ TEST_F(WindowTest, LosingTheFocusPausesTheGameUntilItComesBack) {
     window.frame(1.0 / 60);
     EXPECT_FALSE(app.isPaused());
     EXPECT_EQ(engine().time().frameCount(), frames + 1);
+}
+
+TEST_F(WindowTest, AResizedWindowDrawsItsNewSizeUnstretchedAndF11TogglesFullScreen) {
+    engine().createObject("Camera").addComponent<engine::Camera>();
+    render::Window window(engine(), kSmall);
+    ASSERT_TRUE(window.open(nullptr));
+    // The aspect the world is projected at, read back from the renderer's projection.
+    const auto viewAspect = [&] {
+        const engine::Mat4& p = window.sceneRenderer().drawList().view.projection;
+        return p[1][1] / p[0][0];
+    };
+    ASSERT_TRUE(window.frame(1.0 / 60));
+    EXPECT_NEAR(viewAspect(), 480.0f / 270.0f, 1e-4f);
+
+    // A portrait size, so a view left at the old aspect would squash the world across.
+    SDL_SetWindowSize(window.sdl(), 300, 400);
+    ASSERT_TRUE(window.frame(1.0 / 60));
+    int w = 0, h = 0;
+    const auto pixels = window.readPixels(w, h);
+    EXPECT_EQ(w, 300);
+    EXPECT_EQ(h, 400);
+    EXPECT_EQ(pixels.size(), static_cast<std::size_t>(300) * 400 * 4);
+    EXPECT_NEAR(viewAspect(), 300.0f / 400.0f, 1e-4f) << "the world is stretched to the new size";
+
+    const auto f11 = [&](bool repeat) {
+        SDL_Event e{};
+        e.type = SDL_KEYDOWN;
+        e.key.windowID = SDL_GetWindowID(window.sdl());
+        e.key.keysym.sym = SDLK_F11;
+        e.key.repeat = repeat ? 1 : 0;
+        SDL_PushEvent(&e);
+        e.type = SDL_KEYUP;
+        SDL_PushEvent(&e);
+        window.frame(1.0 / 60);
+    };
+    // Xvfb runs no window manager, which is what would lay a full-screen window over the screen, so what is
+    // checked is the state the window asked SDL for, not the size the desktop gives it.
+    const auto fullScreen = [&] {
+        return (SDL_GetWindowFlags(window.sdl()) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP;
+    };
+    ASSERT_FALSE(fullScreen());
+    f11(false);
+    EXPECT_TRUE(fullScreen()) << "F11 goes to desktop full screen";
+    f11(true);
+    EXPECT_TRUE(fullScreen()) << "a held key's repeats flip it back and forth";
+    f11(false);
+    EXPECT_FALSE(fullScreen()) << "a second F11 comes back to the window";
 }
 
 TEST_F(WindowTest, NoDisplayIsAClearErrorAndNoCrash) {
