@@ -8,6 +8,7 @@
 #include "app/autoplay_menus.h"
 #include "app/modes.h"
 #include "app/record.h"
+#include "app/throwaway_dir.h"
 #include "content/game_content.h"
 #include "content/gameplay_scene.h"
 #include "engine/application.h"
@@ -53,25 +54,6 @@ std::string outcomeName(Outcome o) {
 std::string plural(long n, std::string_view word) {
     return fmt::format("{} {}{}", n, word, n == 1 ? "" : "s");
 }
-
-// A data directory made for this run alone and removed after it, so a player's profile is never touched.
-class ThrowawayDir {
-public:
-    ThrowawayDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pounce-autoplay-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~ThrowawayDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    ThrowawayDir(const ThrowawayDir&) = delete;
-    ThrowawayDir& operator=(const ThrowawayDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 class Session {
 public:
@@ -463,7 +445,7 @@ int runAutoplay(const Options& options, std::ostream& out, std::ostream& err, co
     engine::EngineConfig config;
     config.dataDir = options.dataDir;
     if (!options.dataDirGiven) {
-        throwaway = std::make_unique<ThrowawayDir>();
+        throwaway = std::make_unique<ThrowawayDir>("pounce-autoplay-");
         if (throwaway->path().empty()) {
             err << "pounce: cannot make a throwaway data directory for autoplay; give --data-dir DIR\n";
             return kStartupFailed;

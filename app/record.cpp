@@ -73,6 +73,8 @@ constexpr platform::admob::AdFormat kAdMobFormats[] = {
 constexpr platform::ironsource::AdFormat kIronSourceFormats[] = {platform::ironsource::AdFormat::Interstitial,
                                                                  platform::ironsource::AdFormat::Rewarded};
 
+} // namespace
+
 nlohmann::ordered_json answerJson(const platform::admob::NetworkAnswer& a) {
     nlohmann::ordered_json j;
     j["network"] = a.network;
@@ -88,8 +90,6 @@ nlohmann::ordered_json answerJson(const platform::admob::NetworkAnswer& a) {
     }
     return j;
 }
-
-} // namespace
 
 std::uint64_t digestLine(std::uint64_t digest, std::string_view line) {
     for (const char c : line) {

@@ -20,6 +20,9 @@
 namespace engine {
 class Engine;
 }
+namespace platform::admob {
+struct NetworkAnswer;
+}
 
 namespace app {
 
@@ -43,6 +46,9 @@ std::map<std::string, std::string> contentDigests(const std::filesystem::path& d
 Profile currentProfile(engine::Engine& engine);
 // Applies the networks' settings of a header to `engine`'s simulated networks.
 void applyNetworks(engine::Engine& engine, const nlohmann::json& networks, bool autoEnd);
+
+// A simulated network's answer as a recording holds it (the unit as its digest).
+nlohmann::ordered_json answerJson(const platform::admob::NetworkAnswer& answer);
 
 // Watches a run: writes its recording when given a file, and prints a state hash every N frames when
 // asked (`hash <frame> <hash>` lines). Install with engine.setOutsideWatcher (done by the constructor; the

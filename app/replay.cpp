@@ -1,6 +1,7 @@
 #include "app/replay.h"
 
 #include "app/record.h"
+#include "app/throwaway_dir.h"
 #include "content/game_content.h"
 #include "content/level_data.h"
 #include "engine/application.h"
@@ -32,24 +33,6 @@ namespace app {
 namespace {
 
 using Kind = engine::OutsideEvent::Kind;
-
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "pounce-replay-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // Where two digest maps of the game data differ, or empty.
 std::string dataDifference(const std::map<std::string, std::string>& recorded,
@@ -168,17 +151,7 @@ private:
         watcher_ = std::make_unique<RunWatcher>(e);
         if (options_.hashEvery > 0) watcher_->printHashes(options_.hashEvery, options_.hashOut);
         auto checkAnswer = [this](const platform::admob::NetworkAnswer& a) {
-            nlohmann::json seen;
-            seen["network"] = a.network;
-            seen["request"] = a.request;
-            seen["format"] = a.format;
-            if (!a.unit.empty()) seen["unit"] = digestOf(a.unit);
-            seen["fill"] = a.fill;
-            if (a.request == "load") seen["latency"] = a.latency;
-            else {
-                seen["outcome"] = platform::admob::toString(a.outcome);
-                seen["seconds"] = a.seconds;
-            }
+            const nlohmann::json seen = answerJson(a);
             std::lock_guard lock(mutex_);
             const std::size_t i = answers_++;
             if (!departure_.empty()) return;
@@ -377,8 +350,8 @@ private:
 
     const Recording& rec_;
     const ReplayOptions& options_;
-    TempDir dir_;
-    TempDir settingsDir_;
+    ThrowawayDir dir_{"pounce-replay-"};
+    ThrowawayDir settingsDir_{"pounce-replay-"};
     std::unique_ptr<engine::Engine> engine_;
     std::unique_ptr<render::Window> window_;
     std::unique_ptr<RunWatcher> watcher_;

@@ -110,6 +110,21 @@ void settle(engine::Engine& e) {
     while (http.inFlight() > 0 && Clock::now() < deadline) e.frame(kDt);
 }
 
+// A new placement, framed until it shows its game; null, the benchmark skipped with `failure`, when it did not.
+promo::GameLink2Handler* placeShown(engine::Engine& e, benchmark::State& state, const char* failure) {
+    auto& p = place(e);
+    if (runUntilShown(e, p)) return &p;
+    state.SkipWithError(failure);
+    return nullptr;
+}
+
+// The cold start a warm start follows: shown and settled; null (skipped) when it did not show.
+promo::GameLink2Handler* coldStart(engine::Engine& e, benchmark::State& state) {
+    auto* p = placeShown(e, state, "the cold start did not show its game");
+    if (p) settle(e);
+    return p;
+}
+
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
 void ColdStart(benchmark::State& state) {
@@ -117,11 +132,7 @@ void ColdStart(benchmark::State& state) {
         TempDir dir{"bench_promo_cold"};
         auto e = makeEngine(dir.path());
         const auto begin = Clock::now();
-        auto& p = place(*e);
-        if (!runUntilShown(*e, p)) {
-            state.SkipWithError("the placement did not show its game");
-            return;
-        }
+        if (!placeShown(*e, state, "the placement did not show its game")) return;
         state.SetIterationTime(seconds(Clock::now() - begin));
         for (int i = 0; i < kIcons; ++i)
             if (!fs::exists(dir.path() / ("Gamelink2NativeAds_" + std::to_string(i) + ".png"))) {
@@ -168,26 +179,19 @@ void WarmStart(benchmark::State& state) {
     TempDir dir{"bench_promo_warm"};
     auto e = makeEngine(dir.path());
     {
-        auto& first = place(*e);
-        if (!runUntilShown(*e, first)) {
-            state.SkipWithError("the cold start did not show its game");
-            return;
-        }
-        settle(*e);
-        e->destroy(first.gameObject());
+        auto* first = coldStart(*e, state);
+        if (!first) return;
+        e->destroy(first->gameObject());
         e->frame(kDt);
     }
     const int before = served().server.totalRequests();
     for (auto _ : state) {
         const auto begin = Clock::now();
-        auto& p = place(*e);
-        if (!runUntilShown(*e, p)) {
-            state.SkipWithError("the warm start did not show its game");
-            return;
-        }
+        auto* p = placeShown(*e, state, "the warm start did not show its game");
+        if (!p) return;
         state.SetIterationTime(seconds(Clock::now() - begin));
         settle(*e);
-        e->destroy(p.gameObject());
+        e->destroy(p->gameObject());
         e->frame(kDt);
     }
     const int requests = served().server.totalRequests() - before;
@@ -202,12 +206,7 @@ void WarmStartNewRun(benchmark::State& state) {
     TempDir dir{"bench_promo_warm_run"};
     {
         auto e = makeEngine(dir.path());
-        auto& p = place(*e);
-        if (!runUntilShown(*e, p)) {
-            state.SkipWithError("the cold start did not show its game");
-            return;
-        }
-        settle(*e);
+        if (!coldStart(*e, state)) return;
     }
     const int icons = served().iconRequests();
     const int before = served().server.totalRequests();
@@ -216,11 +215,7 @@ void WarmStartNewRun(benchmark::State& state) {
         auto e = makeEngine(dir.path());
         const int sent = served().server.totalRequests();
         const auto begin = Clock::now();
-        auto& p = place(*e);
-        if (!runUntilShown(*e, p)) {
-            state.SkipWithError("the warm start did not show its game");
-            return;
-        }
+        if (!placeShown(*e, state, "the warm start did not show its game")) return;
         state.SetIterationTime(seconds(Clock::now() - begin));
         if (served().server.totalRequests() == sent) ++shownBeforeAnyRequest;
         settle(*e);

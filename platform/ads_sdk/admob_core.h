@@ -6,6 +6,7 @@
 // under the lock when it runs (an ad destroyed or reloaded meanwhile answers nothing) and calls the game
 // without the lock held, so a callback may call straight back in.
 #include "platform/ads_sdk/admob_sdk.h"
+#include "platform/ads_sdk/load_log.h"
 
 #include <algorithm>
 #include <array>
@@ -21,7 +22,6 @@
 namespace platform::admob::detail {
 
 constexpr std::size_t kFormats = 5;
-constexpr std::size_t kMaxLoadRecords = 10'000;
 
 struct AdState {
     std::weak_ptr<Core> core;
@@ -53,18 +53,16 @@ struct Showing {
 
 struct Core : std::enable_shared_from_this<Core> {
     Core(engine::Engine& e)
-        : engine(e), worker(e, "AdMobSdk"), mainThread(std::this_thread::get_id()),
-          random(e.config().seed ^ 0xad30b5eedull) {}
+        : engine(e), worker(e, "AdMobSdk"), loads(e), random(e.config().seed ^ 0xad30b5eedull) {}
 
     engine::Engine& engine;
     ads::CallbackWorker worker;
-    std::thread::id mainThread;
 
     mutable std::mutex mutex;
     bool initialized = false;
     std::array<UnitBehaviour, kFormats> formatBehaviour{};
     std::map<std::pair<AdFormat, std::string>, UnitBehaviour> unitBehaviour;
-    std::deque<LoadRecord> loads;
+    ads::LoadLog<LoadRecord> loads;
     std::vector<Showing> showing; // oldest first
     std::vector<std::weak_ptr<AdState>> banners;
     std::array<int, kFormats> shows{};
@@ -97,15 +95,7 @@ struct Core : std::enable_shared_from_this<Core> {
         auto it = unitBehaviour.find({format, unit});
         return it != unitBehaviour.end() ? it->second : formatBehaviour[static_cast<std::size_t>(format)];
     }
-    void record(AdFormat format, const std::string& unit) {
-        LoadRecord r{format, unit, gameNow, realNow};
-        if (std::this_thread::get_id() == mainThread) {
-            r.gameTime = engine.time().time();
-            r.realTime = engine.time().realtimeSinceStartup();
-        }
-        loads.push_back(std::move(r));
-        if (loads.size() > kMaxLoadRecords) loads.pop_front();
-    }
+    void record(AdFormat format, const std::string& unit) { loads.add(LoadRecord{format, unit, gameNow, realNow}); }
     bool anyOnScreen() const { return !showing.empty(); }
 
     // Schedules `fire` with the ad's events as they are when it runs; nothing runs once the ad is destroyed.

@@ -402,7 +402,7 @@ bool AdMobSdk::closeShownAd() {
 
 std::vector<LoadRecord> AdMobSdk::loads() const {
     std::lock_guard lock(core_->mutex);
-    return {core_->loads.begin(), core_->loads.end()};
+    return core_->loads.all();
 }
 
 std::vector<ShownAd> AdMobSdk::onScreen() const {

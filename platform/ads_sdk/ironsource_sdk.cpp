@@ -4,6 +4,8 @@
 // straight back in. Log lines are posted: the log is the main thread's.
 #include "platform/ads_sdk/ironsource_sdk.h"
 
+#include "platform/ads_sdk/load_log.h"
+
 #include <algorithm>
 #include <array>
 #include <deque>
@@ -15,7 +17,6 @@
 namespace platform::ironsource {
 
 namespace {
-constexpr std::size_t kMaxLoadRecords = 10'000;
 const std::string kNetworkError = "Network error.";
 
 bool validAppKey(const std::string& key) {
@@ -59,12 +60,10 @@ struct Showing {
 
 struct Core : std::enable_shared_from_this<Core> {
     explicit Core(engine::Engine& e)
-        : engine(e), worker(e, "IronSourceSdk"), mainThread(std::this_thread::get_id()),
-          random(e.config().seed ^ 0x150a5eedull) {}
+        : engine(e), worker(e, "IronSourceSdk"), loads(e), random(e.config().seed ^ 0x150a5eedull) {}
 
     engine::Engine& engine;
     ads::CallbackWorker worker;
-    std::thread::id mainThread;
 
     mutable std::mutex mutex;
     std::map<std::string, std::string> meta;
@@ -86,7 +85,7 @@ struct Core : std::enable_shared_from_this<Core> {
     std::uint64_t rewardedGen = 0;
     std::optional<bool> reportedAvailability;
     std::optional<Showing> showing;
-    std::deque<LoadRecord> loads;
+    ads::LoadLog<LoadRecord> loads;
     std::array<int, 2> shows{};
     bool autoEnd = true;
     bool reachable = true;
@@ -106,44 +105,31 @@ struct Core : std::enable_shared_from_this<Core> {
     std::weak_ptr<Core> weak() { return weak_from_this(); }
 
     // All below: callers hold the lock.
-    void record(AdFormat format, bool byGame) {
-        LoadRecord r{format, byGame, gameNow, realNow};
-        if (std::this_thread::get_id() == mainThread) {
-            r.gameTime = engine.time().time();
-            r.realTime = engine.time().realtimeSinceStartup();
-        }
-        loads.push_back(r);
-        if (loads.size() > kMaxLoadRecords) loads.pop_front();
-    }
+    void record(AdFormat format, bool byGame) { loads.add(LoadRecord{format, byGame, gameNow, realNow}); }
 
     void logLater(engine::LogLevel level, std::string text) {
         engine.post([&log = engine.log(), level, text = std::move(text)] { log.write(level, text); });
     }
 
-    // Runs `fire` on the worker with the events as they are then.
-    void interEvent(double delay, std::function<void(const InterstitialEvents&)> fire) {
-        worker.after(delay, [self = weak(), fire = std::move(fire)] {
+    // Runs `fire` on the worker with the listeners as they are then.
+    template <class Events>
+    void event(Events Core::*listeners, double delay, std::function<void(const Events&)> fire) {
+        worker.after(delay, [self = weak(), listeners, fire = std::move(fire)] {
             auto c = self.lock();
             if (!c) return;
-            InterstitialEvents events;
+            Events events;
             {
                 std::lock_guard l(c->mutex);
-                events = c->inter;
+                events = (*c).*listeners;
             }
             fire(events);
         });
     }
+    void interEvent(double delay, std::function<void(const InterstitialEvents&)> fire) {
+        event(&Core::inter, delay, std::move(fire));
+    }
     void rewardedEvent(double delay, std::function<void(const RewardedVideoEvents&)> fire) {
-        worker.after(delay, [self = weak(), fire = std::move(fire)] {
-            auto c = self.lock();
-            if (!c) return;
-            RewardedVideoEvents events;
-            {
-                std::lock_guard l(c->mutex);
-                events = c->rewarded;
-            }
-            fire(events);
-        });
+        event(&Core::rewarded, delay, std::move(fire));
     }
 
     void reportAvailability(bool available) {
@@ -515,7 +501,7 @@ bool IronSourceSdk::closeShownAd() {
 
 std::vector<LoadRecord> IronSourceSdk::loads() const {
     std::lock_guard lock(core_->mutex);
-    return {core_->loads.begin(), core_->loads.end()};
+    return core_->loads.all();
 }
 
 std::vector<ShownAd> IronSourceSdk::onScreen() const {

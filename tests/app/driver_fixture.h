@@ -35,6 +35,12 @@ protected:
         EXPECT_EQ(engine().time().frameCount(), before) << "a refused command runs no frame: " << line.substr(0, 80);
     }
 
+    // The int the profile holds at `key`, read through the driver; -1 where it holds none.
+    int prefInt(const std::string& key) {
+        const nlohmann::json prefs = ok(R"({"cmd":"prefs"})")["prefs"];
+        return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
+    }
+
     app::Driver driver{engine()};
 };
 

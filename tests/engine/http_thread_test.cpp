@@ -7,11 +7,7 @@
 
 #if defined(POUNCE_TEST_HTTPLIB)
 
-// Debian's cpp-httplib is a compiled library built with these options; its header must see the same ones.
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#include <httplib.h>
+#include "loopback_server.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -37,45 +33,42 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-// Pseudo-random bytes: incompressible, so no transfer encoding hides their size.
-std::string noise(std::size_t n) {
-    std::string s(n, '\0');
-    std::uint32_t x = 2463534242u;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
+using testing_support::noise;
 
 class LoopbackServer {
 public:
-    LoopbackServer() {
-        svr_.set_keep_alive_max_count(1); // no idle connection holds a server thread between requests
-        svr_.set_logger([this](const httplib::Request&, const httplib::Response&) { ++served; });
-        svr_.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
+    std::string url(const std::string& path) const { return server_.url(path); }
+    std::atomic<int> served{0};
+
+private:
+    void pause(std::chrono::milliseconds d) {
+        const auto until = Wall::now() + d;
+        while (!server_.stopping() && Wall::now() < until) std::this_thread::sleep_for(5ms);
+    }
+
+    void routes(httplib::Server& svr) {
+        svr.set_logger([this](const httplib::Request&, const httplib::Response&) { ++served; });
+        svr.Get("/hello", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("hello pounce", "text/plain");
         });
-        svr_.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
             res.status = 404;
             res.set_content("no such thing", "text/plain");
         });
-        svr_.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/bytes", [](const httplib::Request&, httplib::Response& res) {
             std::string all;
             for (int i = 0; i < 1024; ++i) all.push_back(static_cast<char>(i % 256));
             res.set_content(all, "application/octet-stream");
         });
-        svr_.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
+        svr.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
             const int ms = req.has_param("ms") ? std::stoi(req.get_param_value("ms")) : 2000;
             pause(std::chrono::milliseconds(ms));
             res.set_content("late", "text/plain");
         });
         // 20 bytes a second for up to three seconds.
-        svr_.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/drip", [this](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream", [this](std::size_t, httplib::DataSink& sink) {
-                for (int i = 0; i < 60 && !stopping_; ++i) {
+                for (int i = 0; i < 60 && !server_.stopping(); ++i) {
                     if (!sink.write("x", 1)) return false;
                     pause(50ms);
                 }
@@ -83,11 +76,11 @@ public:
                 return true;
             });
         });
-        svr_.Get("/big", [](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/big", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(noise(100'000), "application/octet-stream");
         });
         // The same size without a Content-Length: only counting while receiving can stop it.
-        svr_.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/big-chunked", [](const httplib::Request&, httplib::Response& res) {
             res.set_chunked_content_provider("application/octet-stream", [](std::size_t, httplib::DataSink& sink) {
                 const std::string piece = noise(4096);
                 for (int i = 0; i < 25; ++i)
@@ -96,41 +89,19 @@ public:
                 return true;
             });
         });
-        svr_.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
-        svr_.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/a"); });
-        svr_.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
+        svr.Get("/a", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/b"); });
+        svr.Get("/b", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/a"); });
+        svr.Get("/hop", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/hello"); });
         // TEST-NET-1: an address off this machine that nothing answers.
-        svr_.Get("/to-far", [](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/to-far", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("http://192.0.2.1/x");
         });
-        svr_.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
+        svr.Get("/to-file", [](const httplib::Request&, httplib::Response& res) {
             res.set_redirect("file:///etc/passwd");
         });
-
-        port_ = svr_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { svr_.listen_after_bind(); });
-        // stop() before the loop is running would be lost and leave the thread listening.
-        while (!svr_.is_running()) std::this_thread::sleep_for(1ms);
-    }
-    ~LoopbackServer() {
-        stopping_ = true;
-        svr_.stop();
-        thread_.join();
     }
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
-    std::atomic<int> served{0};
-
-private:
-    void pause(std::chrono::milliseconds d) {
-        const auto until = Wall::now() + d;
-        while (!stopping_ && Wall::now() < until) std::this_thread::sleep_for(5ms);
-    }
-
-    httplib::Server svr_;
-    std::thread thread_;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
+    testing_support::LoopbackHttpServer server_{[this](httplib::Server& svr) { routes(svr); }};
 };
 
 // A loopback port held bound but never listening, so connecting is refused and no server of a
@@ -177,13 +148,7 @@ protected:
     // Runs frames (in real time: the transfers are real) until `done` holds or `limit` passes.
     template <class Pred>
     bool runUntil(Pred done, std::chrono::milliseconds limit = 5000ms) {
-        const auto deadline = Wall::now() + limit;
-        while (!done()) {
-            if (Wall::now() > deadline) return false;
-            engine().frame(1.0 / 60);
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return runRealTimeUntil(done, limit);
     }
     void runFor(std::chrono::milliseconds d) {
         runUntil([] { return false; }, d);

@@ -23,10 +23,6 @@ protected:
         ok(R"({"cmd":"device","reachable":true})");
     }
 
-    int prefInt(const std::string& key) {
-        const json prefs = ok(R"({"cmd":"prefs"})")["prefs"];
-        return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
-    }
     std::vector<std::string> firebaseEvents(std::size_t since) {
         std::vector<std::string> out;
         const json reply = ok(R"({"cmd":"events","since":)" + std::to_string(since) + "}");

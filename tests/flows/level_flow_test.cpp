@@ -22,11 +22,6 @@ protected:
         ok(R"({"cmd":"device","reachable":true})");
     }
 
-    int prefInt(const std::string& key) {
-        const json prefs = ok(R"({"cmd":"prefs"})")["prefs"];
-        return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
-    }
-
     bool sent(const std::string& firebaseEvent) {
         const json reply = ok(R"({"cmd":"events","since":0})");
         for (const auto& e : reply["events"])

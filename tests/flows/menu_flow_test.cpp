@@ -37,10 +37,6 @@ protected:
         // The scene arrives at the end of a frame; its components start in the next.
         ok(R"({"cmd":"step"})");
     }
-    int prefInt(const std::string& key) {
-        const json prefs = ok(R"({"cmd":"prefs"})")["prefs"];
-        return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
-    }
     // Read page by page: a boot through the splash records more events than one reply holds.
     std::vector<std::string> firebaseSince(long long since) {
         std::vector<std::string> names;

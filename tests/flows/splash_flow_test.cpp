@@ -13,11 +13,6 @@ namespace {
 class SplashFlowTest : public testing_support::DriverFixture {
 protected:
     SplashFlowTest() { driver.boot(); }
-
-    int prefInt(const std::string& key) {
-        const json prefs = ok(R"({"cmd":"prefs"})")["prefs"];
-        return prefs.contains(key) ? prefs[key]["value"].get<int>() : -1;
-    }
 };
 
 int appOpenShows(const json& ads) { return ads["shows"]["admob"]["app_open"].get<int>(); }

@@ -20,7 +20,6 @@
 namespace promo_test {
 
 using namespace std::chrono_literals;
-using Wall = std::chrono::steady_clock;
 
 inline constexpr const char* kOwnId = "com.pounce.game";
 
@@ -103,13 +102,7 @@ protected:
     // Frames in real time until `done` holds or `limit` passes.
     template <class Pred>
     bool runUntil(Pred done, std::chrono::milliseconds limit = 8000ms) {
-        const auto deadline = Wall::now() + limit;
-        while (!done()) {
-            if (Wall::now() > deadline) return false;
-            engine().frame(1.0 / 60);
-            std::this_thread::sleep_for(1ms);
-        }
-        return true;
+        return runRealTimeUntil(done, limit);
     }
     // Frames until no transfer has been under way for a few frames in a row.
     bool settle(std::chrono::milliseconds limit = 8000ms) {

@@ -50,7 +50,7 @@ TEST_F(HostileTest, ADescriptorTheGameCannotUseLeavesTheCacheAsItWas) {
     } cases[] = {
         {"not JSON", [](PromoServer& s) { s.serve("/promo.json", "<html>maintenance</html>", "text/html"); }},
         {"wrong types", [](PromoServer& s) { s.serve("/promo.json", R"({"Version": "2", "AppsList-Android": {}})"); }},
-        {"huge", [](PromoServer& s) { s.serve("/promo.json", testing_support::promoNoise(3u << 20)); }},
+        {"huge", [](PromoServer& s) { s.serve("/promo.json", testing_support::noise(3u << 20)); }},
         {"deeply nested", [deep](PromoServer& s) { s.serve("/promo.json", deep); }},
         {"an endless body", [](PromoServer& s) { s.endless("/promo.json"); }},
         {"a stalled server", [](PromoServer& s) { s.stall("/promo.json"); }},
@@ -89,7 +89,7 @@ TEST_F(HostileTest, AnIconTheGameCannotUseIsRefusedAndTheOldFileKept) {
              std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\x01\x86\xa0\0\x01\x86\xa0\x08\x06\0\0\0\0\0\0\0", 33);
              s.serve("/bad.png", png, "image/png");
          }},
-        {"huge", "", [](PromoServer& s) { s.serve("/bad.png", testing_support::promoNoise(5u << 20), "image/png"); }},
+        {"huge", "", [](PromoServer& s) { s.serve("/bad.png", testing_support::noise(5u << 20), "image/png"); }},
         {"an endless body", "", [](PromoServer& s) { s.endless("/bad.png"); }},
         {"a stalled server", "", [](PromoServer& s) { s.stall("/bad.png"); }},
     };

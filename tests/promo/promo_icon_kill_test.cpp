@@ -27,7 +27,7 @@ TEST(PromoIconKill, AWriterKilledAtAnyMomentLeavesEachIconTheOldOrTheNewBytes) {
     const engine::Files files(dir.path());
     // Big enough that a write takes a while; different sizes, so a torn file cannot pass for either.
     const std::string oldBytes = testing_support::promoIconPng(300, 200, 1);
-    const std::string newBytes = testing_support::promoIconPng(200, 300, 2) + testing_support::promoNoise(50'000);
+    const std::string newBytes = testing_support::promoIconPng(200, 300, 2) + testing_support::noise(50'000);
     constexpr int kIcons = 4;
     auto name = [](int i) { return promo::cache::iconName(promo::kSelfCrossPromoFiles, i); };
 

@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 namespace testing_support {
 
@@ -42,6 +44,19 @@ protected:
     void stepSeconds(double seconds, double dt = 1.0 / 60.0) {
         const int frames = static_cast<int>(std::llround(seconds / dt));
         stepFrames(frames, dt);
+    }
+
+    // Frames of 1/60 s, paced in real time (for transfers and threads that really run), until `done` holds or
+    // `limit` passes; false when it did not hold.
+    template <class Pred>
+    bool runRealTimeUntil(Pred done, std::chrono::milliseconds limit) {
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            engine_->frame(1.0 / 60);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return true;
     }
 
     // A component configured before it wakes, as scene data is.

@@ -9,11 +9,7 @@
 //   component.configFileUrl = server.url("/promo.json");
 //   ... server.requests("/icon0.png") ...
 
-// Debian's cpp-httplib is a compiled library built with these options; its header must see the same ones.
-#define CPPHTTPLIB_OPENSSL_SUPPORT
-#define CPPHTTPLIB_ZLIB_SUPPORT
-#define CPPHTTPLIB_BROTLI_SUPPORT
-#include <httplib.h>
+#include "loopback_server.h"
 
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
@@ -42,38 +38,13 @@ inline std::string promoIconPng(int width, int height, int shade) {
     return out;
 }
 
-// Pseudo-random bytes: incompressible, so no transfer encoding hides their size.
-inline std::string promoNoise(std::size_t n) {
-    std::string s(n, '\0');
-    std::uint32_t x = 2463534242u;
-    for (auto& c : s) {
-        x ^= x << 13;
-        x ^= x >> 17;
-        x ^= x << 5;
-        c = static_cast<char>(x);
-    }
-    return s;
-}
-
 class PromoServer {
 public:
-    PromoServer() {
-        svr_.set_keep_alive_max_count(1); // no idle connection holds a server thread between requests
-        svr_.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
-        port_ = svr_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { svr_.listen_after_bind(); });
-        // stop() before the loop is running would be lost and leave the thread listening.
-        while (!svr_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ~PromoServer() {
-        stopping_ = true;
-        svr_.stop();
-        thread_.join();
-    }
+    PromoServer() = default;
     PromoServer(const PromoServer&) = delete;
     PromoServer& operator=(const PromoServer&) = delete;
 
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const { return server_.url(path); }
 
     // `path` answers 200 with `body`.
     void serve(const std::string& path, std::string body, std::string contentType = "application/json") {
@@ -156,7 +127,7 @@ private:
             const int now = ++slowNow_;
             for (int most = slowMost_; now > most && !slowMost_.compare_exchange_weak(most, now);) {}
             const auto until = std::chrono::steady_clock::now() + route.delay;
-            while (!stopping_ && std::chrono::steady_clock::now() < until)
+            while (!server_.stopping() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             --slowNow_;
             res.status = route.status;
@@ -164,13 +135,13 @@ private:
             break;
         }
         case Kind::Stall:
-            while (!stopping_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            while (!server_.stopping()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
             break;
         case Kind::Endless:
             res.set_chunked_content_provider("application/json", [this](std::size_t, httplib::DataSink& sink) {
                 std::string piece(4096, ' ');
                 piece[0] = '[';
-                while (!stopping_)
+                while (!server_.stopping())
                     if (!sink.write(piece.data(), piece.size())) return false;
                 sink.done();
                 return true;
@@ -182,15 +153,15 @@ private:
         }
     }
 
-    httplib::Server svr_;
-    std::thread thread_;
-    int port_ = 0;
-    std::atomic<bool> stopping_{false};
     mutable std::mutex mutex_;
     std::map<std::string, Route> routes_;
     std::map<std::string, int> counts_;
     std::atomic<int> total_{0};
     std::atomic<int> slowNow_{0}, slowMost_{0};
+    // Last, so it stops answering before what its answers read is gone.
+    LoopbackHttpServer server_{[this](httplib::Server& s) {
+        s.Get(".*", [this](const httplib::Request& req, httplib::Response& res) { answer(req, res); });
+    }};
 };
 
 } // namespace testing_support

@@ -10,14 +10,14 @@ namespace soak {
 
 namespace fs = std::filesystem;
 
-namespace {
-
 std::string slurp(const fs::path& file) {
     std::ifstream in(file, std::ios::binary);
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
 }
+
+namespace {
 
 bool isStoreFile(const std::string& name) {
     return name == "profile.sqlite3" || name == "profile.sqlite3-wal" || name == "profile.sqlite3-shm" ||

@@ -27,6 +27,9 @@ struct DataCheck {
     std::vector<std::string> notes;    // what is worth a look but is no fault in itself
 };
 
+// The whole of `file` as bytes; empty when it cannot be read.
+std::string slurp(const std::filesystem::path& file);
+
 // The store's own files are the store model's business and are skipped here. JSON files that no rule
 // names must parse whole.
 DataCheck checkDataDir(const std::filesystem::path& dir, const std::vector<CacheRule>& rules);

@@ -171,10 +171,6 @@ std::vector<CacheRule> PromoServer::cacheRules() const {
 }
 
 std::vector<std::string> PromoServer::staleIcons(const std::filesystem::path& dataDir) const {
-    auto slurp = [](const std::filesystem::path& file) {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
     std::vector<std::string> stale;
     std::lock_guard lock(impl_->mutex);
     for (const Placement& p : kPlacements) {
